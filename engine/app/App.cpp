@@ -1,0 +1,71 @@
+#include "engine/app/App.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/Time.h"
+
+App::App() = default;
+
+App::~App() {
+    if (Scene::Current() == m_scene.get()) Scene::SetCurrent(nullptr);
+}
+
+bool App::Start(SceneBuilder builder, std::string& error) {
+    m_builder = std::move(builder);
+    m_scene = std::make_unique<Scene>(true);
+    Scene::SetCurrent(m_scene.get());
+    if (!m_builder(*m_scene, error)) return false;
+    if (m_onSceneBuilt) m_onSceneBuilt(*m_scene);
+    return true;
+}
+
+void App::StepFrame(float unscaledDelta) {
+    Scene& scene = *m_scene;
+    Time::BeginFrame(unscaledDelta);
+    MainThread::Drain();
+    if (m_onInput) m_onInput();
+
+    int steps = 0;
+    while (Time::FixedStepDue() && steps < m_maxFixedSteps) {
+        Time::BeginFixedStep();
+        scene.FixedTick();
+        Time::EndFixedStep();
+        ++steps;
+    }
+    // Too far behind (a stall): drop the backlog rather than run a burst of steps.
+    if (Time::FixedStepDue()) Time::DropFixedBacklog();
+
+    scene.Tick();
+    scene.RunRoutines();
+    scene.RunInvokes();
+    scene.LateTick();
+    if (m_onRender) m_onRender(scene);
+    scene.FlushDestroys();
+    Time::EndFrame();
+
+    if (Application::TakeReloadRequest()) Reload();
+}
+
+void App::Reload() {
+    Scene::SetCurrent(nullptr);
+    m_scene.reset();
+    m_scene = std::make_unique<Scene>(true);
+    Scene::SetCurrent(m_scene.get());
+    std::string error;
+    if (!m_builder(*m_scene, error)) {
+        Log::Write("Scene reload failed: " + error);
+        return;
+    }
+    if (m_onSceneBuilt) m_onSceneBuilt(*m_scene);
+}
+
+void App::RunFor(float seconds, float frameTime) {
+    // Count frames rather than read a clock, so headless runs are exact.
+    int wanted = static_cast<int>(seconds / frameTime + 0.5f);
+    for (int i = 0; i < wanted && !Application::QuitRequested(); ++i) StepFrame(frameTime);
+}
+
+void App::RunFrames(int frames, float frameTime) {
+    for (int i = 0; i < frames && !Application::QuitRequested(); ++i) StepFrame(frameTime);
+}

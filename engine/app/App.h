@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/core/Scene.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+/// The frame loop. One frame: input, physics ticks (fixed steps, at most m_maxFixedSteps), frame
+/// ticks, timed sequences and delayed calls, late ticks, render, end-of-frame destroys.
+class App {
+public:
+    /// Builds a fresh scene; false with a message when the content is broken.
+    using SceneBuilder = std::function<bool(Scene& scene, std::string& error)>;
+
+    App();
+    ~App();
+
+    /// Builds the first scene with the builder, which is kept for scene reloads.
+    bool Start(SceneBuilder builder, std::string& error);
+    Scene& GetScene() { return *m_scene; }
+
+    /// Runs one frame that advances the clocks by `unscaledDelta` seconds.
+    void StepFrame(float unscaledDelta);
+    /// Headless: frames of `frameTime` seconds until `seconds` of unscaled time have passed.
+    void RunFor(float seconds, float frameTime = kHeadlessFrameTime);
+    void RunFrames(int frames, float frameTime = kHeadlessFrameTime);
+
+    static constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
+    int m_maxFixedSteps = 8;
+
+    /// Platform hooks: the window sets these; headless runs leave them empty.
+    std::function<void()> m_onInput;
+    std::function<void(Scene&)> m_onRender;
+    /// Called after a scene reload built the new scene.
+    std::function<void(Scene&)> m_onSceneBuilt;
+
+private:
+    void Reload();
+
+    SceneBuilder m_builder;
+    std::unique_ptr<Scene> m_scene;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+/// One log for the whole program: lines go to stderr and to every listener (the debug console,
+/// tests). No levels: a line says what it is.
+class Log {
+public:
+    using Listener = std::function<void(std::string_view line)>;
+
+    static void Write(std::string_view line);
+    /// Returns an id for RemoveListener.
+    static int AddListener(Listener listener);
+    static void RemoveListener(int id);
+    /// Stops writing to stderr (tests that expect errors keep their output clean).
+    static void SetQuiet(bool quiet);
+};

@@ -1,0 +1,8 @@
+#include "engine/core/Scene.h"
+
+#include <gtest/gtest.h>
+
+TEST(Smoke, CreatesObject) {
+    Scene s;
+    EXPECT_NE(s.CreateObject("a"), nullptr);
+}
