@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+/// What the command line asked of one run.
+struct RunOptions {
+    bool headless = false;
+    float seconds = -1;     ///< run this long, then quit; < 0: until closed
+    int frames = -1;        ///< run this many frames, then quit; < 0: no limit
+    int windowWidth = 540;  ///< pixels
+    int windowHeight = 960; ///< pixels
+    std::string screenshotPath; ///< PNG of the last frame, with frames
+    std::string inputScript;    ///< replay timed pointer events from this file
+    std::string recordScript;   ///< write the player's pointer events to this file
+};
+
+class App;
+/// Opens the window and runs the frame loop in it until it closes or a limit in the options is
+/// reached; returns the process exit code.
+int RunWindowed(App& app, const RunOptions& options);
