@@ -12,8 +12,9 @@ struct ObjectTable {
     std::vector<uint32_t> freeSlots;
 };
 ObjectTable& Table() {
-    static ObjectTable table;
-    return table;
+    // Never destroyed: objects held by other statics may outlive any destructor order.
+    static ObjectTable* table = new ObjectTable;
+    return *table;
 }
 } // namespace
 

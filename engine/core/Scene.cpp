@@ -180,6 +180,10 @@ void Scene::Destroy(Component* c) {
     m_componentDestroyQueue.emplace_back(c);
 }
 
+void Scene::DestroyImmediate(SceneObject* o) {
+    if (o) DeleteTree(o);
+}
+
 void Scene::DeleteTree(SceneObject* root) {
     // Hooks first, for the whole tree, parents before children.
     std::vector<SceneObject*> order{root};

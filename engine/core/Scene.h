@@ -38,6 +38,9 @@ public:
     /// Takes effect at the end of the frame; the object and its children stop ticking at once.
     void Destroy(SceneObject* object);
     void Destroy(Component* component);
+    /// Removes a tree at once (end-of-frame destruction is the normal way; loaders use this to
+    /// undo a half-built tree).
+    void DestroyImmediate(SceneObject* object);
     /// While building (the loader and the cloner), creation and enable hooks are held back;
     /// Activate then runs them for a finished tree.
     void BeginBuild() { ++m_buildDepth; }

@@ -1,0 +1,360 @@
+#include "engine/data/SceneLoader.h"
+
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
+#include "engine/data/Content.h"
+#include "engine/data/Prefab.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+using nlohmann::json;
+
+namespace {
+
+/// Templates live here: a scene that never runs hooks or ticks.
+Scene& TemplateScene() {
+    static Scene* scene = new Scene(false);
+    return *scene;
+}
+
+struct PrefabCache {
+    std::map<std::string, std::shared_ptr<Prefab>, std::less<>> loaded;
+    std::vector<std::string> loading; ///< files being read, for cycle detection
+};
+PrefabCache& Cache() {
+    static PrefabCache* cache = new PrefabCache;
+    return *cache;
+}
+
+std::string Where(const std::string& file, const std::string& pointer) {
+    return pointer.empty() ? file : file + ":" + pointer;
+}
+
+const char* const kNodeKeys[] = {"name",     "active",     "tag",      "layer",    "position", "rotation",
+                                 "scale",    "components", "children", "prefab",   "overrides"};
+
+bool ParseJson(std::string_view file, const std::string& text, json& out, std::string& error) {
+    try {
+        out = json::parse(text);
+    } catch (const json::parse_error& e) {
+        error = std::string(file) + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what();
+        return false;
+    }
+    return true;
+}
+
+class FileBuilder : public LoadContext {
+public:
+    FileBuilder(std::string file, Scene& scene) : m_file(std::move(file)), m_scene(scene) {}
+
+    SceneObject* m_singleRoot = nullptr;     ///< prefab files: paths start here
+    std::vector<SceneObject*> m_roots;       ///< scene files: paths start with a root's name
+    std::string m_error;
+
+    SceneObject* ResolveObject(std::string_view path, std::string& error) override {
+        SceneObject* found = nullptr;
+        if (m_singleRoot) {
+            found = (path.empty() || path == ".") ? m_singleRoot : m_singleRoot->FindChild(path);
+        } else {
+            size_t slash = path.find('/');
+            std::string_view head = path.substr(0, slash);
+            for (SceneObject* r : m_roots) {
+                if (r->Name() != head) continue;
+                found = slash == std::string_view::npos ? r : r->FindChild(path.substr(slash + 1));
+                if (found) break;
+            }
+        }
+        if (!found) error = "no object at '" + std::string(path) + "'";
+        return found;
+    }
+
+    std::shared_ptr<const Prefab> LoadPrefab(std::string_view path, std::string& error) override {
+        return Prefab::Load(path, error);
+    }
+
+    bool Fail(const std::string& pointer, const std::string& message) {
+        if (m_error.empty()) m_error = Where(m_file, pointer) + ": " + message;
+        return false;
+    }
+
+    SceneObject* BuildNode(const json& node, const std::string& ptr, Transform* parent) {
+        if (!node.is_object()) return Fail(ptr, "expected an object"), nullptr;
+        for (auto& [key, value] : node.items()) {
+            if (std::find(std::begin(kNodeKeys), std::end(kNodeKeys), key) == std::end(kNodeKeys)) {
+                return Fail(ptr + "/" + key, "unknown key of an object"), nullptr;
+            }
+        }
+        SceneObject* obj = nullptr;
+        if (node.contains("prefab")) {
+            const json& p = node["prefab"];
+            if (!p.is_string()) return Fail(ptr + "/prefab", "expected the path of a prefab file"), nullptr;
+            std::string err;
+            auto prefab = Prefab::Load(p.get<std::string>(), err);
+            if (!prefab) return Fail(ptr + "/prefab", err), nullptr;
+            obj = CloneTree(prefab->Root(), m_scene, parent);
+        } else {
+            if (node.contains("overrides")) return Fail(ptr + "/overrides", "overrides need a prefab"), nullptr;
+            obj = m_scene.CreateObject("Object", parent);
+        }
+        if (!parent) m_roots.push_back(obj);
+        if (!ReadHeader(*obj, node, ptr)) return nullptr;
+        if (node.contains("components")) {
+            const json& comps = node["components"];
+            if (!comps.is_array()) return Fail(ptr + "/components", "expected an array"), nullptr;
+            for (size_t i = 0; i < comps.size(); ++i) {
+                if (!AddComponent(*obj, comps[i], ptr + "/components/" + std::to_string(i))) return nullptr;
+            }
+        }
+        if (node.contains("overrides")) {
+            const json& ov = node["overrides"];
+            if (!ov.is_array()) return Fail(ptr + "/overrides", "expected an array"), nullptr;
+            for (size_t i = 0; i < ov.size(); ++i) m_overrides.push_back({obj, &ov[i], ptr + "/overrides/" + std::to_string(i)});
+        }
+        if (node.contains("children")) {
+            const json& children = node["children"];
+            if (!children.is_array()) return Fail(ptr + "/children", "expected an array"), nullptr;
+            for (size_t i = 0; i < children.size(); ++i) {
+                if (!BuildNode(children[i], ptr + "/children/" + std::to_string(i), &obj->GetTransform())) return nullptr;
+            }
+        }
+        return obj;
+    }
+
+    bool ApplyFields() {
+        for (const Pending& p : m_pending) {
+            if (!ApplyValues(*p.component, *p.values, p.pointer, true)) return false;
+        }
+        for (const Override& o : m_overrides) {
+            if (!ApplyOverride(o)) return false;
+        }
+        return true;
+    }
+
+private:
+    struct Pending {
+        Component* component;
+        const json* values;
+        std::string pointer;
+    };
+    struct Override {
+        SceneObject* instance;
+        const json* spec;
+        std::string pointer;
+    };
+
+    bool ReadVec(const json& node, const char* key, const std::string& ptr, Vec3& out) {
+        FieldError e;
+        if (!detail::ReadVecN(node[key], &out.x, 3, e)) return Fail(ptr + "/" + key + e.pointer, e.message);
+        return true;
+    }
+
+    bool ReadHeader(SceneObject& obj, const json& node, const std::string& ptr) {
+        if (node.contains("name")) {
+            if (!node["name"].is_string()) return Fail(ptr + "/name", "expected a string");
+            std::string name = node["name"].get<std::string>();
+            if (name.find('/') != std::string::npos) return Fail(ptr + "/name", "a name may not contain '/'");
+            obj.SetName(name);
+        }
+        if (node.contains("active")) {
+            if (!node["active"].is_boolean()) return Fail(ptr + "/active", "expected true or false");
+            obj.SetActive(node["active"].get<bool>());
+        }
+        if (node.contains("tag")) {
+            if (!node["tag"].is_string()) return Fail(ptr + "/tag", "expected a string");
+            obj.SetTag(node["tag"].get<std::string>());
+        }
+        if (node.contains("layer")) {
+            const json& l = node["layer"];
+            int layer = -1;
+            if (l.is_number_integer()) layer = l.get<int>();
+            if (l.is_string()) layer = Layers::NameToLayer(l.get<std::string>());
+            if (layer < 0 || layer > 31) return Fail(ptr + "/layer", "expected a layer name or a number 0..31");
+            obj.SetLayer(layer);
+        }
+        Transform& t = obj.GetTransform();
+        Vec3 v;
+        if (node.contains("position")) {
+            if (!ReadVec(node, "position", ptr, v)) return false;
+            t.SetLocalPosition(v);
+        }
+        if (node.contains("rotation")) {
+            if (!ReadVec(node, "rotation", ptr, v)) return false;
+            t.SetLocalRotation(Math::Euler(v));
+        }
+        if (node.contains("scale")) {
+            if (!ReadVec(node, "scale", ptr, v)) return false;
+            t.SetLocalScale(v);
+        }
+        return true;
+    }
+
+    bool AddComponent(SceneObject& obj, const json& comp, const std::string& ptr) {
+        if (!comp.is_object()) return Fail(ptr, "expected an object with a \"type\"");
+        if (!comp.contains("type") || !comp["type"].is_string()) return Fail(ptr + "/type", "expected a component type name");
+        std::string typeName = comp["type"].get<std::string>();
+        if (typeName == "Transform") return Fail(ptr + "/type", "the transform is set with position, rotation and scale");
+        const TypeInfo* type = TypeRegistry::Find(typeName);
+        if (!type || !type->IsComponent()) return Fail(ptr + "/type", "unknown component '" + typeName + "'");
+        Component* c = obj.AddComponent(*type);
+        m_pending.push_back({c, &comp, ptr});
+        return true;
+    }
+
+    bool ApplyValues(Component& c, const json& values, const std::string& ptr, bool skipType) {
+        if (!values.is_object()) return Fail(ptr, "expected an object of field values");
+        const TypeInfo& type = *c.Type();
+        for (auto& [key, value] : values.items()) {
+            if (skipType && key == "type") continue;
+            if (key == "enabled") {
+                if (!value.is_boolean()) return Fail(ptr + "/enabled", "expected true or false");
+                c.SetEnabled(value.get<bool>());
+                continue;
+            }
+            const FieldInfo* f = type.FindField(key);
+            if (!f) return Fail(ptr + "/" + key, "unknown field of " + type.Name());
+            FieldError e;
+            if (!f->read(static_cast<Component*>(&c), value, *this, e)) return Fail(ptr + "/" + key + e.pointer, e.message);
+        }
+        return true;
+    }
+
+    bool ApplyOverride(const Override& o) {
+        const json& spec = *o.spec;
+        if (!spec.is_object()) return Fail(o.pointer, "expected {\"path\", \"type\", \"values\"}");
+        std::string path = spec.value("path", "");
+        SceneObject* target = (path.empty() || path == ".") ? o.instance : o.instance->FindChild(path);
+        if (!target) return Fail(o.pointer + "/path", "no object at '" + path + "' in the prefab");
+        if (!spec.contains("type") || !spec["type"].is_string()) return Fail(o.pointer + "/type", "expected a component type name");
+        const TypeInfo* type = TypeRegistry::Find(spec["type"].get<std::string>());
+        if (!type) return Fail(o.pointer + "/type", "unknown component '" + spec["type"].get<std::string>() + "'");
+        Component* found = nullptr;
+        for (const auto& c : target->Components()) {
+            if (c->Type() && c->Type()->IsA(*type)) {
+                found = c.get();
+                break;
+            }
+        }
+        if (!found) return Fail(o.pointer + "/type", "'" + target->Name() + "' has no " + type->Name());
+        if (!spec.contains("values")) return Fail(o.pointer, "expected \"values\"");
+        return ApplyValues(*found, spec["values"], o.pointer + "/values", false);
+    }
+
+    std::string m_file;
+    Scene& m_scene;
+    std::vector<Pending> m_pending;
+    std::vector<Override> m_overrides;
+};
+
+} // namespace
+
+bool SceneLoader::LoadScene(std::string_view path, Scene& scene, std::string& error) {
+    auto text = Content::ReadText(path, error);
+    if (!text) return false;
+    return LoadSceneText(path, *text, scene, error);
+}
+
+bool SceneLoader::LoadSceneText(std::string_view name, const std::string& text, Scene& scene, std::string& error) {
+    json doc;
+    if (!ParseJson(name, text, doc, error)) return false;
+    std::string file(name);
+    if (!doc.is_object()) return error = file + ": expected an object with \"objects\"", false;
+    for (auto& [key, value] : doc.items()) {
+        if (key != "objects" && key != "layers") return error = Where(file, "/" + key) + ": unknown key of a scene", false;
+    }
+    if (doc.contains("layers")) {
+        const json& layers = doc["layers"];
+        if (!layers.is_object()) return error = file + ":/layers: expected an object of layer numbers to names", false;
+        for (auto& [key, value] : layers.items()) {
+            int layer = -1;
+            auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), layer);
+            if (ec != std::errc() || end != key.data() + key.size()) layer = -1;
+            if (layer < 0 || layer > 31 || !value.is_string()) {
+                return error = file + ":/layers/" + key + ": expected a layer number 0..31 and a name", false;
+            }
+            Layers::SetName(layer, value.get<std::string>());
+        }
+    }
+    if (!doc.contains("objects") || !doc["objects"].is_array()) {
+        return error = file + ":/objects: expected an array of objects", false;
+    }
+    FileBuilder builder(file, scene);
+    scene.BeginBuild();
+    const json& objects = doc["objects"];
+    bool ok = true;
+    for (size_t i = 0; i < objects.size() && ok; ++i) {
+        ok = builder.BuildNode(objects[i], "/objects/" + std::to_string(i), nullptr) != nullptr;
+    }
+    ok = ok && builder.ApplyFields();
+    scene.EndBuild();
+    if (!ok) {
+        for (auto it = builder.m_roots.rbegin(); it != builder.m_roots.rend(); ++it) scene.DestroyImmediate(*it);
+        error = builder.m_error;
+        return false;
+    }
+    for (SceneObject* root : builder.m_roots) scene.Activate(*root);
+    return true;
+}
+
+std::shared_ptr<Prefab> SceneLoader::LoadPrefabFile(std::string_view path, std::string& error) {
+    PrefabCache& cache = Cache();
+    std::string file(path);
+    if (std::find(cache.loading.begin(), cache.loading.end(), file) != cache.loading.end()) {
+        std::string chain;
+        for (const auto& f : cache.loading) chain += f + " -> ";
+        error = file + ": cycle of prefabs: " + chain + file;
+        return nullptr;
+    }
+    auto text = Content::ReadText(path, error);
+    if (!text) return nullptr;
+    json doc;
+    if (!ParseJson(path, *text, doc, error)) return nullptr;
+
+    cache.loading.push_back(file);
+    Scene& scene = TemplateScene();
+    FileBuilder builder(file, scene);
+    scene.BeginBuild();
+    SceneObject* root = builder.BuildNode(doc, "", nullptr);
+    builder.m_singleRoot = root;
+    bool ok = root && builder.ApplyFields();
+    scene.EndBuild();
+    cache.loading.pop_back();
+    if (!ok) {
+        if (!builder.m_roots.empty()) scene.DestroyImmediate(builder.m_roots.front());
+        error = builder.m_error;
+        return nullptr;
+    }
+    auto prefab = std::make_shared<Prefab>();
+    prefab->m_path = file;
+    prefab->m_root = root;
+    return prefab;
+}
+
+std::shared_ptr<const Prefab> Prefab::Load(std::string_view path, std::string& error) {
+    PrefabCache& cache = Cache();
+    auto it = cache.loaded.find(path);
+    if (it != cache.loaded.end()) return it->second;
+    auto prefab = SceneLoader::LoadPrefabFile(path, error);
+    if (!prefab) return nullptr;
+    cache.loaded.emplace(std::string(path), prefab);
+    return prefab;
+}
+
+std::shared_ptr<const Prefab> Prefab::LoadAsset(const json& value, LoadContext& ctx, std::string& error) {
+    if (!value.is_string()) {
+        error = "expected the path of a prefab file";
+        return nullptr;
+    }
+    return ctx.LoadPrefab(value.get<std::string>(), error);
+}
+
+void Prefab::ClearCache() {
+    PrefabCache& cache = Cache();
+    for (auto& [path, prefab] : cache.loaded) {
+        if (prefab->m_root) TemplateScene().DestroyImmediate(prefab->m_root);
+        prefab->m_root = nullptr;
+    }
+    cache.loaded.clear();
+}

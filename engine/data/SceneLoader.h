@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/core/Scene.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+class Prefab;
+
+/// Builds object trees from JSON content files. Every error names the file, the JSON pointer of
+/// the offending value and the fault; nothing is half-built into a scene on failure.
+class SceneLoader {
+public:
+    /// A scene file: {"objects": [node, ...]} (optionally "layers": {"8": "Raycast"}).
+    static bool LoadScene(std::string_view path, Scene& scene, std::string& error);
+    /// The same from text already read (tests, tools); `name` is used in messages.
+    static bool LoadSceneText(std::string_view name, const std::string& text, Scene& scene, std::string& error);
+
+private:
+    friend class Prefab;
+    static std::shared_ptr<Prefab> LoadPrefabFile(std::string_view path, std::string& error);
+};
