@@ -1,9 +1,4 @@
 #include "engine/app/App.h"
+#include "engine/app/CommandLine.h"
 
-int main() {
-    App app;
-    std::string error;
-    if (!app.Start([](Scene&, std::string&) { return true; }, error)) return 1;
-    app.RunFrames(1);
-    return 0;
-}
+int main(int argc, char** argv) { return RunArcPark(argc, argv); }

@@ -1,0 +1,119 @@
+#include "engine/app/CommandLine.h"
+
+#include "engine/app/App.h"
+#include "engine/app/RunOptions.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/data/Content.h"
+#include "engine/data/SceneLoader.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A scene named on the command line: a file as given when it exists, else a path under the
+/// content folder (a leading "content/" is taken as the content folder itself).
+bool BuildScene(const std::string& scenePath, Scene& scene, std::string& error) {
+    std::error_code ec;
+    if (fs::is_regular_file(scenePath, ec)) {
+        std::ifstream in(scenePath, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in) return error = scenePath + ": cannot be read", false;
+        return SceneLoader::LoadSceneText(scenePath, text.str(), scene, error);
+    }
+    std::string rel = scenePath;
+    if (rel.rfind("content/", 0) == 0) rel = rel.substr(8);
+    return SceneLoader::LoadScene(rel, scene, error);
+}
+
+bool ParseWindowSize(const std::string& text, int& w, int& h) {
+    char x = 0;
+    std::istringstream in(text);
+    if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || w < 64 || h < 64 || w > 16384 || h > 16384) return false;
+    return in.peek() == EOF;
+}
+
+} // namespace
+
+int RunArcPark(int argc, char** argv) {
+    CLI::App cli{"Arc Park: drag to bend the arc, let go, park the car."};
+    RunOptions options;
+    std::string scenePath = "content/scenes/game.json";
+    std::string contentDir, dataDir, remoteSettings, windowSize;
+    unsigned seed = 0;
+    bool seedGiven = false, debug = false, dumpPrefs = false, version = false;
+
+    cli.add_flag("--headless", options.headless, "Run with no window, renderer or audio device");
+    cli.add_option("--seconds", options.seconds, "Quit after this many seconds of play");
+    cli.add_option("--frames", options.frames, "Quit after this many frames");
+    cli.add_option("--scene", scenePath, "Scene file to run")->capture_default_str();
+    cli.add_option("--content", contentDir, "Content folder (scenes, prefabs, levels, sounds, fonts)");
+    cli.add_option("--data-dir", dataDir, "Where saves, caches and analytics are kept");
+    cli.add_option("--seed", seed, "Seed of the random numbers")->each([&](const std::string&) { seedGiven = true; });
+    cli.add_option("--remote-settings", remoteSettings, "Remote settings: an http(s) address or a local file");
+    cli.add_flag("--debug", debug, "Debug build behaviour: log console and developer menu");
+    cli.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
+    cli.add_option("--screenshot", options.screenshotPath, "Write the last rendered frame as PNG");
+    cli.add_option("--input", options.inputScript, "Replay a script of timed pointer events");
+    cli.add_option("--record", options.recordScript, "Record the pointer events of this session");
+    cli.add_flag("--dump-prefs", dumpPrefs, "Print every stored preference as JSON and quit");
+    cli.add_flag("--version", version, "Print the version and quit");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    if (version) {
+        std::printf("arcpark %s\n", ARCPARK_VERSION);
+        return 0;
+    }
+    if (!windowSize.empty() && !ParseWindowSize(windowSize, options.windowWidth, options.windowHeight)) {
+        std::fprintf(stderr, "arcpark: --window expects WxH, for example 540x960; got '%s'\n", windowSize.c_str());
+        return 2;
+    }
+    if (!contentDir.empty()) {
+        std::error_code ec;
+        if (!fs::is_directory(contentDir, ec)) {
+            std::fprintf(stderr, "arcpark: --content '%s' is not a folder\n", contentDir.c_str());
+            return 2;
+        }
+        Content::SetRoot(contentDir);
+    }
+    (void)dataDir;
+    (void)remoteSettings;
+    (void)dumpPrefs;
+    if (debug) Application::SetDebugBuild(true);
+    if (seedGiven) Random::Seed(seed);
+    Screen::Set(options.windowWidth, options.windowHeight, 160);
+    Time::Reset();
+
+    App app;
+    std::string error;
+    if (!app.Start([&](Scene& scene, std::string& err) { return BuildScene(scenePath, scene, err); }, error)) {
+        std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+        return 1;
+    }
+    if (!options.headless) {
+        std::fprintf(stderr, "arcpark: this build has no window yet; run with --headless\n");
+        return 2;
+    }
+
+    Time::UseSimulatedRealtime(true);
+    if (options.frames >= 0) {
+        app.RunFrames(options.frames);
+    } else if (options.seconds >= 0) {
+        app.RunFor(options.seconds);
+    } else {
+        while (!Application::QuitRequested()) app.StepFrame(App::kHeadlessFrameTime);
+    }
+    return 0;
+}
