@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/math/Math.h"
+
+#include <cstdint>
+#include <string>
+
+enum class PointerAction { Down, Move, Up };
+
+/// The one pointer of the game, from mouse or touch, in screen pixels (origin top-left, y down).
+///
+/// The window feeds raw events at any time; BeginFrame, the frame loop's input phase, applies
+/// them. At most one press or release takes effect per frame, so a tap that went down and up
+/// between two frames still gives one frame with GetPointerDown and a later one with GetPointerUp.
+///
+/// Pointer scripts (`--input` replays one, `--record` writes one) are text, one event a line:
+///
+///     <game seconds> <down|move|up> <x pixels> <y pixels>
+///
+/// for example `1.25 down 270 480`. Blank lines and lines starting with '#' are skipped; the
+/// times may not go back. A replayed event takes effect in the first frame whose game time has
+/// reached its time; while a script plays, the window's own pointer events are ignored.
+class Input {
+public:
+    /// A raw event from the window. `finger` tells touches apart (the mouse is finger 0); with
+    /// multi-touch off only the finger that went down first counts until it is lifted.
+    static void FeedPointer(PointerAction action, float x, float y, int64_t finger = 0);
+
+    /// Applies fed and replayed events due at the current game time, records them, and updates
+    /// the pressed state, the position and the edge flags of this frame.
+    static void BeginFrame();
+
+    /// True in the frame the pointer went down / came up.
+    static bool GetPointerDown() { return s_downThisFrame; }
+    static bool GetPointerUp() { return s_upThisFrame; }
+    static bool IsPointerPressed() { return s_pressed; }
+    /// Pixels, origin top-left: the last known position, also after the pointer came up.
+    static Vec2 PointerPosition() { return s_position; }
+
+    /// Replays a pointer script from a file (not a content path). False with a message naming
+    /// the file and line when it cannot be read or is malformed; nothing is replayed then.
+    static bool StartReplay(const std::string& path, std::string& error);
+    static bool IsReplaying();
+    /// Writes every event that takes effect to the file, flushed line by line.
+    static bool StartRecording(const std::string& path, std::string& error);
+    static void StopRecording();
+
+    /// Forgets all state, stops replay and recording (tests, scene restarts of the runner).
+    static void Reset();
+
+private:
+    static inline bool s_pressed = false;
+    static inline bool s_downThisFrame = false;
+    static inline bool s_upThisFrame = false;
+    static inline Vec2 s_position{0, 0};
+};
