@@ -27,10 +27,15 @@ const char* ArgKindName(ArgKind k) {
 }
 } // namespace
 
+const TypeInfo* TypeInfo::Base() const {
+    if (!m_base && m_baseType != std::type_index(typeid(void))) m_base = TypeRegistry::Find(m_baseType);
+    return m_base;
+}
+
 std::unique_ptr<Component> TypeInfo::Create() const { return m_create ? m_create() : nullptr; }
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {
-    for (const TypeInfo* t = this; t; t = t->m_base) {
+    for (const TypeInfo* t = this; t; t = t->Base()) {
         for (const FieldInfo& f : t->m_fields) {
             if (f.name == name) return &f;
         }
@@ -39,7 +44,7 @@ const FieldInfo* TypeInfo::FindField(std::string_view name) const {
 }
 
 const MethodInfo* TypeInfo::FindMethod(std::string_view name) const {
-    for (const TypeInfo* t = this; t; t = t->m_base) {
+    for (const TypeInfo* t = this; t; t = t->Base()) {
         for (const MethodInfo& m : t->m_methods) {
             if (m.name == name) return &m;
         }
@@ -49,13 +54,13 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view name) const {
 
 std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     std::vector<const FieldInfo*> out;
-    if (m_base) out = m_base->AllFields();
+    if (const TypeInfo* base = Base()) out = base->AllFields();
     for (const FieldInfo& f : m_fields) out.push_back(&f);
     return out;
 }
 
 bool TypeInfo::IsA(const TypeInfo& other) const {
-    for (const TypeInfo* t = this; t; t = t->m_base) {
+    for (const TypeInfo* t = this; t; t = t->Base()) {
         if (t == &other) return true;
     }
     return false;
@@ -116,7 +121,7 @@ bool ReadVecN(const nlohmann::json& j, float* out, int n, FieldError& e) {
     }
     for (int i = 0; i < n; ++i) {
         if (!ReadFloat(j[i], out[i], e)) {
-            e.pointer = "/" + std::to_string(i) + e.pointer;
+            e.Prefix(static_cast<size_t>(i));
             return false;
         }
     }
@@ -164,7 +169,7 @@ bool FieldTraits<Color>::Read(Color& v, const nlohmann::json& j, LoadContext&, F
         float c[4] = {0, 0, 0, 1};
         for (size_t i = 0; i < j.size(); ++i) {
             if (!detail::ReadFloat(j[i], c[i], e)) {
-                e.pointer = "/" + std::to_string(i) + e.pointer;
+                e.Prefix(static_cast<size_t>(i));
                 return false;
             }
         }

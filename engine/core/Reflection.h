@@ -22,6 +22,16 @@ class Prefab;
 struct FieldError {
     std::string pointer;
     std::string message;
+    /// Puts "/step" in front of the pointer, as the error travels out of a nested value.
+    void Prefix(std::string_view step) {
+        std::string p;
+        p.reserve(step.size() + 1 + pointer.size());
+        p += '/';
+        p += step;
+        p += pointer;
+        pointer = std::move(p);
+    }
+    void Prefix(size_t index) { Prefix(std::to_string(index)); }
 };
 
 /// What a field reader needs from the loader: references by path inside the file being read,
@@ -62,7 +72,8 @@ class TypeInfo {
 public:
     const std::string& Name() const { return m_name; }
     bool IsComponent() const { return static_cast<bool>(m_create); }
-    const TypeInfo* Base() const { return m_base; }
+    /// Resolved on first use: the base may register after this type (static initialisation order).
+    const TypeInfo* Base() const;
     std::unique_ptr<Component> Create() const;
 
     /// Looks through the base types too.
@@ -80,7 +91,8 @@ private:
     friend class TypeRegistry;
     std::string m_name;
     std::type_index m_type = typeid(void);
-    const TypeInfo* m_base = nullptr;
+    std::type_index m_baseType = typeid(void);
+    mutable const TypeInfo* m_base = nullptr;
     std::function<std::unique_ptr<Component>()> m_create;
     std::vector<FieldInfo> m_fields;
     std::vector<MethodInfo> m_methods;
@@ -269,7 +281,7 @@ template <class T> struct FieldTraits<std::vector<T>> {
         std::vector<T> out(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
             if (!FieldTraits<T>::Read(out[i], j[i], ctx, e)) {
-                e.pointer = "/" + std::to_string(i) + e.pointer;
+                e.Prefix(i);
                 return false;
             }
         }
@@ -299,6 +311,7 @@ public:
 
     template <class B> TypeBuilder& Base() {
         static_assert(std::is_base_of_v<B, T>);
+        m_info.m_baseType = std::type_index(typeid(B));
         m_info.m_base = TypeRegistry::Of<B>();
         return *this;
     }
@@ -383,12 +396,13 @@ bool FieldTraits<T, std::enable_if_t<detail::kIsRecord<T>>>::Read(T& v, const nl
     for (auto& [key, value] : j.items()) {
         const FieldInfo* f = info->FindField(key);
         if (!f) {
-            e.pointer = "/" + key;
+            e.pointer.clear();
+            e.Prefix(key);
             e.message = "unknown field of " + info->Name();
             return false;
         }
         if (!f->read(&v, value, ctx, e)) {
-            e.pointer = "/" + key + e.pointer;
+            e.Prefix(key);
             return false;
         }
     }
