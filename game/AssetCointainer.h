@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+#include "engine/data/Prefab.h"
+#include "engine/render/Material.h"
+#include "engine/render/Shader.h"
+#include "game/Skin.h"
+
+#include <memory>
+#include <vector>
+
+/// The game scene's catalogue of templates and shared assets.
+class AssetCointainer : public Component {
+public:
+    static AssetCointainer* Instance() { return s_instance.Get(); }
+
+    std::shared_ptr<const Prefab> m_hero;
+    std::shared_ptr<const Prefab> m_confetti;
+    std::shared_ptr<const Prefab> m_confettiLong;
+    std::shared_ptr<const Prefab> m_line; ///< one preview marker; its root carries a LineHeight
+    std::vector<std::shared_ptr<const Prefab>> m_levels; ///< level templates in play order
+    std::vector<Skin> m_skins;
+    std::shared_ptr<Material> m_dayCarMat;
+    std::shared_ptr<Material> m_nigthCarMat;
+    std::shared_ptr<const Shader> m_filledShader;
+    std::shared_ptr<const Shader> m_dayShader;
+    std::shared_ptr<const Shader> m_nightShader;
+
+    void Awake() override { s_instance = this; }
+    static void Reflect(TypeBuilder<AssetCointainer>& t);
+
+private:
+    static inline Ref<AssetCointainer> s_instance;
+};

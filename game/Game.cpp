@@ -1,0 +1,193 @@
+#include "game/Game.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "game/AssetCointainer.h"
+#include "game/LevelController.h"
+#include "game/LevelPart.h"
+#include "persistence/Stats.h"
+#include "services/ADs.h"
+#include "services/Analytics.h"
+#include "services/EventReporter.h"
+#include "services/SoundsMan.h"
+#include "services/Vibro.h"
+#include "ui/UIProc.h"
+
+REGISTER_TYPE(Game);
+
+void Game::Reflect(TypeBuilder<Game>& t) {
+    t.Field("m_ui", &Game::m_ui)
+        .Field("m_accuracy", &Game::m_accuracy)
+        .Field("m_coinPerLevel", &Game::m_coinPerLevel)
+        .Field("m_coinPerCollect", &Game::m_coinPerCollect)
+        .Method("onClick", &Game::onClick)
+        .Method("LateContinue", &Game::LateContinue)
+        .Method("UpdateScene", &Game::UpdateScene);
+}
+
+namespace {
+const char* TrueFalse(bool b) {
+    return b ? "True" : "False";
+}
+} // namespace
+
+void Game::Awake() {
+    s_instance = this;
+}
+
+void Game::Start() {
+    Application::SetTargetFrameRate(60);
+    Ref<Game> self = this;
+    ADs::_AdShown.push_back([self](bool rewarded) {
+        if (self) self->AdShown(rewarded);
+    });
+    ADs::_AdHidden.push_back([self](bool rewarded) {
+        if (self) self->AdHidden(rewarded);
+    });
+    Restart(false);
+    Application::SetMultiTouchEnabled(false);
+}
+
+int Game::GetLevelNum(int level) const {
+    const AssetCointainer* assets = AssetCointainer::Instance();
+    int count = assets ? static_cast<int>(assets->m_levels.size()) : 0;
+    if (count == 0) return -1;
+    // A stored level below 1 (an edited save) wraps like any other instead of indexing before 0.
+    int index = (level - 1) % count;
+    return index < 0 ? index + count : index;
+}
+
+void Game::LoadLevel(int num) {
+    if (SceneObject* old = m_level.Get()) GetScene().Destroy(old);
+    m_level = nullptr;
+    m_levelController = nullptr;
+    int index = GetLevelNum(num);
+    const AssetCointainer* assets = AssetCointainer::Instance();
+    if (index < 0 || !assets->m_levels[static_cast<size_t>(index)]) {
+        Log::Write("Game: no level template to load for level " + std::to_string(num));
+        return;
+    }
+    SceneObject* level =
+        assets->m_levels[static_cast<size_t>(index)]->Instantiate(Vec3(0), Math::Identity(), &GetTransform());
+    m_level = level;
+    m_levelController = level ? level->GetComponent<LevelController>() : nullptr;
+    if (level && !m_levelController)
+        Log::Write("Game: level template " + std::to_string(index) + " has no LevelController");
+}
+
+void Game::Restart(bool isRestart) {
+    Stats& stats = Stats::Instance();
+    Analytics::SendEvent("LEVEL_START", "level", stats.level());
+    EventReporter::SendEvent("level_start", "level", stats.level());
+    LoadLevel(stats.level());
+    m_isPressed = false;
+    m_gameOver = false;
+    if (m_levelController) m_levelController->ResetLevelData();
+    stats.scores(0);
+    if (isRestart) stats.restarts(stats.restarts() + 1);
+}
+
+void Game::UpdateScene() {
+    LoadLevel(Stats::Instance().level());
+}
+
+void Game::Continue() {
+    Invoke("LateContinue", 0.08f);
+}
+
+void Game::LateContinue() {
+    int index = m_levelController ? m_levelController->m_index : 0;
+    LoadLevel(Stats::Instance().level());
+    if (m_levelController) m_levelController->m_index = index;
+    m_isPressed = false;
+    m_gameOver = false;
+}
+
+void Game::onClick(bool pressed) {
+    if (m_gameOver || Time::TimeSinceStart() < kInputDelay) return;
+    if (pressed) {
+        if (m_ui) m_ui->ShowMainMenu(false);
+        if (m_levelController) m_levelController->SetTouchPos(Input::PointerPosition().x);
+    } else if (m_levelController) {
+        m_levelController->Shot();
+    }
+    m_isPressed = pressed;
+}
+
+void Game::onStageCompl() {
+    Stats& stats = Stats::Instance();
+    int stage = m_levelController ? m_levelController->m_index : 0;
+    Analytics::SendEvent("STAGE_COMPL", "level", stats.level(), "stage", stage, "global",
+                         stats.gloabalLevel() + stage);
+}
+
+void Game::onFinish() {
+    Stats& stats = Stats::Instance();
+    Analytics::SendEvent("LEVEL_COMPL", "level", stats.level());
+    EventReporter::SendEvent("level_finish", "level", stats.level(), "result", "win");
+    stats.level(stats.level() + 1);
+    stats.restarts(0);
+    int stages = m_levelController ? m_levelController->GetLevelParts() : 0;
+    stats.gloabalLevel(stats.gloabalLevel() + stages);
+    if (m_ui)
+        m_ui->ShowWin(stats.level(), m_levelController ? m_levelController->GetTotalCoins() : m_coinPerLevel);
+    SoundsMan::Play("4pok");
+    if (m_levelController) m_levelController->ResetLevelData();
+}
+
+void Game::onCrash() {
+    Stats& stats = Stats::Instance();
+    int stage = m_levelController ? m_levelController->m_index : 0;
+    Analytics::SendEvent("STAGE_FAIL", "level", stats.level(), "stage", stage, "global",
+                         stats.gloabalLevel() + stage);
+    EventReporter::SendEvent("level_finish", "level", stats.level(), "result", "lose");
+    Analytics::SendEvent("LEVEL_FAIL", "level", stats.level(), "stage", stage);
+    if (m_levelController) m_levelController->Crash();
+    m_gameOver = true;
+}
+
+void Game::onGameOver() {
+    Stats& stats = Stats::Instance();
+    bool canContinue = m_levelController && m_levelController->m_index != 0;
+    if (m_ui) m_ui->ShowGameOver(canContinue, stats.scores());
+    stats.bestScores(stats.scores());
+    SoundsMan::Play("4pok");
+}
+
+void Game::onSkip() {
+    Stats& stats = Stats::Instance();
+    int stage = m_levelController ? m_levelController->m_index : 0;
+    Analytics::SendEvent("LEVEL_SKIP", "level", stats.level(), "stage", stage);
+    stats.level(stats.level() + 1);
+    stats.restarts(0);
+    int stages = m_levelController ? m_levelController->GetLevelParts() : 0;
+    stats.gloabalLevel(stats.gloabalLevel() + stages);
+    Restart(false);
+}
+
+int Game::GetCompletedFactor() const {
+    if (!m_levelController || m_levelController->GetLevelParts() == 0) return 0;
+    return static_cast<int>(static_cast<float>(m_levelController->m_index) /
+                            static_cast<float>(m_levelController->GetLevelParts()) * 100.0f);
+}
+
+void Game::SetCarSkin(int skinNum) {
+    if (!m_levelController) return;
+    if (LevelPart* part = m_levelController->CurrentPart()) part->SetSkin(skinNum);
+}
+
+void Game::AdShown(bool rewarded) {
+    if (m_ui) m_ui->DebugOut(std::string("AD SHOWN: ") + TrueFalse(rewarded));
+    Vibro::Mute(true);
+    SoundsMan::MuteSFX(true);
+}
+
+void Game::AdHidden(bool rewarded) {
+    if (m_ui) m_ui->DebugOut(std::string("AD HIDDEN: ") + TrueFalse(rewarded));
+    Stats& stats = Stats::Instance();
+    Vibro::Mute(stats.muteVibro());
+    SoundsMan::MuteSFX(stats.muteSFX());
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/SceneObject.h"
+
+class UIProc;
+class LevelController;
+
+/// The driver of the game scene: loads the stored level, turns press and release on the play area
+/// into aiming and shots, and records each stage's outcome in the progress store and analytics.
+class Game : public Component {
+public:
+    static Game* Instance() { return s_instance.Get(); }
+
+    Ref<UIProc> m_ui;
+    Ref<LevelController> m_levelController;
+    Ref<SceneObject> m_level;
+    float m_accuracy = 5.0f; ///< parking radius, world units
+    bool m_isPressed = false;
+    bool m_gameOver = false;
+    int m_coinPerLevel = 20;
+    int m_coinPerCollect = 1;
+
+    /// Reloads the stored level from its first stage; the restart button passes true.
+    void Restart(bool isRestart);
+    void UpdateScene();
+    void Continue();
+    void LateContinue();
+    void onClick(bool pressed);
+    void onStageCompl();
+    void onFinish();
+    void onCrash();
+    void onGameOver();
+    void onSkip();
+    int GetLevelNum(int level) const;
+    void LoadLevel(int num);
+    int GetCoinsPerLevel() const { return m_coinPerLevel; }
+    int GetCoinsPerCollect() const { return m_coinPerCollect; }
+    /// Percentage of the level's stages passed.
+    int GetCompletedFactor() const;
+    bool IsGamover() const { return m_gameOver; }
+    void SetCarSkin(int skinNum);
+    void AdShown(bool rewarded);
+    void AdHidden(bool rewarded);
+
+    void Awake() override;
+    void Start() override;
+    static void Reflect(TypeBuilder<Game>& t);
+
+    /// Presses and releases in the first this many seconds of game time are ignored.
+    static constexpr float kInputDelay = 0.25f;
+
+private:
+    static inline Ref<Game> s_instance;
+};

@@ -1,0 +1,7 @@
+#include "game/Skin.h"
+
+REGISTER_TYPE(Skin);
+
+void Skin::Reflect(TypeBuilder<Skin>& t) {
+    t.Field("skinPrefab", &Skin::skinPrefab).Field("skinForStore", &Skin::skinForStore);
+}

@@ -1,0 +1,50 @@
+#include "services/LineFile.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/DataDir.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace fs = std::filesystem;
+
+LineFile::~LineFile() {
+    Close();
+}
+
+void LineFile::Close() {
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+}
+
+fs::path LineFile::Path() const {
+    return DataDir::Path() / m_relativePath;
+}
+
+bool LineFile::Write(std::string_view line) {
+    fs::path path = Path();
+    if (path != m_openPath) {
+        Close();
+        m_openPath = path;
+        m_failed = false;
+        std::string error;
+        if (!DataDir::CreateDurably(path.parent_path(), error)) {
+            m_failed = true;
+            Log::Write("Cannot write " + path.string() + " (" + error + "); its lines are dropped");
+        } else if (!(m_file = std::fopen(path.c_str(), "ae"))) {
+            m_failed = true;
+            Log::Write("Cannot open " + path.string() + " (" + std::strerror(errno) +
+                       "); its lines are dropped");
+        }
+    }
+    if (m_failed) return false;
+    bool ok = std::fwrite(line.data(), 1, line.size(), m_file) == line.size() &&
+              std::fputc('\n', m_file) != EOF && std::fflush(m_file) == 0;
+    if (!ok) {
+        Log::Write("Cannot write " + path.string() + " (" + std::strerror(errno) +
+                   "); its lines are dropped");
+        Close();
+        m_failed = true;
+    }
+    return ok;
+}

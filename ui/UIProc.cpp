@@ -1,0 +1,159 @@
+#include "ui/UIProc.h"
+
+#include "engine/core/Application.h"
+#include "engine/platform/Preferences.h"
+#include "engine/ui/Canvas.h"
+#include "game/Game.h"
+#include "persistence/Stats.h"
+#include "services/ADs.h"
+#include "services/Analytics.h"
+#include "services/EventReporter.h"
+#include "services/SocialSdkMan.h"
+#include "ui/GameUI.h"
+#include "ui/Window.h"
+#include "ui/WndGameOver.h"
+#include "ui/wndGameWin.h"
+
+REGISTER_TYPE(UIProc);
+
+void UIProc::Reflect(TypeBuilder<UIProc>& t) {
+    t.Field("m_OutTo", &UIProc::m_OutTo)
+        .Field("m_txtDebug", &UIProc::m_txtDebug)
+        .Field("m_gameUI", &UIProc::m_gameUI)
+        .Field("m_game", &UIProc::m_game)
+        .Field("m_mainMenu", &UIProc::m_mainMenu)
+        .Field("m_wndGameOver", &UIProc::m_wndGameOver)
+        .Field("m_wndGameWin", &UIProc::m_wndGameWin)
+        .Field("m_wndShop", &UIProc::m_wndShop)
+        .Field("m_wndRateUS", &UIProc::m_wndRateUS)
+        .Field("m_msg", &UIProc::m_msg)
+        .Field("m_devMenu", &UIProc::m_devMenu)
+        .Method("InitADS", &UIProc::InitADS)
+        .Method("onClickContinue", &UIProc::onClickContinue)
+        .Method("onClickSkipLevel", &UIProc::onClickSkipLevel)
+        .Method("onClickPlayMain", &UIProc::onClickPlayMain)
+        .Method("onClickNext", &UIProc::onClickNext)
+        .Method("onClickRestart", &UIProc::onClickRestart);
+}
+
+namespace {
+const char* TrueFalse(bool b) {
+    return b ? "True" : "False";
+}
+} // namespace
+
+void UIProc::Awake() {
+    s_instance = this;
+    if (m_devMenu) m_devMenu->SetActive(Application::IsDebugBuild());
+    if (Application::IsDebugBuild() && m_OutTo) m_OutTo->Instantiate(&GetTransform());
+    if (Canvas* canvas = GetComponent<Canvas>()) canvas->SetRenderMode(CanvasRenderMode::ScreenSpaceCamera);
+}
+
+void UIProc::Start() {
+    const bool firstLaunch = !Preferences::HasKey("init_ads_delay");
+    DebugOut(std::string("FIRST launch: ") + TrueFalse(firstLaunch));
+    DebugOut("DAY: " + std::to_string(Stats::Instance().DaysFromStart()));
+    Analytics::Initialize();
+    SocialSdkMan::Instance().InitSdk();
+    ADs::Init(ADType::All, true);
+    float delay = Preferences::GetFloat("init_ads_delay", 1.0f);
+    Invoke("InitADS", delay);
+    Preferences::SetFloat("init_ads_delay", 0.1f);
+    ShowMainMenu(true);
+    if (m_mainMenu) m_mainMenu->Show(true);
+    if (m_wndGameWin) m_wndGameWin->Show(false);
+    if (m_wndShop) m_wndShop->Show(false);
+}
+
+void UIProc::InitADS() {
+    bool showBanner = Stats::Instance().level() >= Stats::GetRemoteInt("ad_banner_show_level", 10);
+    ADs::Init(ADType::All, showBanner);
+    DebugOut(std::string("INIT ADS - Show BANNER = ") + TrueFalse(showBanner));
+}
+
+void UIProc::ShowMainMenu(bool show) {
+    if (!m_mainMenu) return;
+    if (!show && !m_mainMenu->IsVisible()) return;
+    m_mainMenu->Show(show);
+}
+
+void UIProc::ShowGameOver(bool canContinue, int scores) {
+    if (m_wndGameOver) m_wndGameOver->Show(canContinue, scores);
+    if (m_gameUI) m_gameUI->HideSkipButton();
+}
+
+void UIProc::ShowWin(int level, int totalCoins) {
+    // The shop's price and item count come with the shop window; without it nothing is on offer.
+    int itemsAmount = 0;
+    int carPrice = 0;
+    if (m_wndGameWin) m_wndGameWin->Show(level, totalCoins, itemsAmount, carPrice);
+    if (m_gameUI) m_gameUI->HideSkipButton();
+}
+
+bool UIProc::ShowRateUS(bool) {
+    return false;
+}
+
+void UIProc::NextPart(int level) {
+    if (m_gameUI) m_gameUI->UpdateLevelState(level);
+}
+
+void UIProc::DebugOut(const std::string& str) {
+    if (!m_txtDebug || !m_txtDebug->GetSceneObject().ActiveSelf()) return;
+    if (m_txtDebugLines > kMaxDebugLines - 1) {
+        m_txtDebug->SetText("");
+        m_txtDebugLines = 0;
+    }
+    m_txtDebug->SetText(m_txtDebug->GetText() + str + "\n");
+    ++m_txtDebugLines;
+}
+
+void UIProc::onClickContinue() {
+    Analytics::SendEvent("CLICK_CONTINUE", "level", Stats::Instance().level());
+    Ref<UIProc> self = this;
+    bool started = ADs::ShowRewardedVideo([self](int) {
+        if (!self) return;
+        Analytics::SendEvent("REWARDED_OK_CLICK_CONTINUE", "level", Stats::Instance().level());
+        EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "continue");
+        if (self->m_game) self->m_game->Continue();
+        if (self->m_wndGameOver) self->m_wndGameOver->Show(false);
+    });
+    if (started) {
+        if (m_wndGameOver) m_wndGameOver->DisableContinue();
+    } else {
+        Analytics::SendEvent("NO_REWARDED", "level", Stats::Instance().level());
+    }
+}
+
+void UIProc::onClickSkipLevel() {
+    Analytics::SendEvent("CLICK_SKIP", "level", Stats::Instance().level());
+    Ref<UIProc> self = this;
+    ADs::ShowRewardedVideo([self](int) {
+        if (!self) return;
+        EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "skip");
+        if (self->m_wndGameWin) self->m_wndGameWin->Show(false);
+        if (self->m_wndGameOver) self->m_wndGameOver->Show(false);
+        if (self->m_game) self->m_game->onSkip();
+        if (self->m_gameUI) self->m_gameUI->UpdateUI(Stats::Instance().scores());
+        self->ShowMainMenu(true);
+    });
+}
+
+void UIProc::onClickPlayMain() {
+    ShowMainMenu(false);
+}
+
+void UIProc::onClickNext() {
+    if (m_wndGameWin) m_wndGameWin->Show(false);
+    if (m_game) m_game->Restart(false);
+    if (m_gameUI) m_gameUI->UpdateUI(Stats::Instance().scores());
+    ShowMainMenu(true);
+    if (!ShowRateUS(false)) ADs::ShowInterstitialAuto();
+}
+
+void UIProc::onClickRestart() {
+    if (m_wndGameOver) m_wndGameOver->Show(false);
+    ShowMainMenu(true);
+    if (m_game) m_game->Restart(true);
+    if (m_gameUI) m_gameUI->UpdateUI(0);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/SceneObject.h"
+#include "engine/data/Prefab.h"
+#include "engine/ui/Text.h"
+
+#include <memory>
+#include <string>
+
+class Game;
+class GameUI;
+class Window;
+class WndGameOver;
+class wndGameWin;
+
+/// The one user-interface controller: starts the services, opens the windows for the game flow,
+/// owns the buttons that lead back into it, and keeps the on-screen debug text.
+class UIProc : public Component {
+public:
+    static UIProc* Instance() { return s_instance.Get(); }
+
+    std::shared_ptr<const Prefab> m_OutTo;
+    Ref<Text> m_txtDebug;
+    Ref<GameUI> m_gameUI;
+    Ref<Game> m_game;
+    Ref<Window> m_mainMenu;
+    Ref<WndGameOver> m_wndGameOver;
+    Ref<wndGameWin> m_wndGameWin;
+    Ref<Window> m_wndShop;
+    Ref<Window> m_wndRateUS;
+    Ref<Window> m_msg;
+    Ref<SceneObject> m_devMenu;
+    int m_txtDebugLines = 0;
+
+    void ShowMainMenu(bool show);
+    void ShowGameOver(bool canContinue, int scores);
+    void ShowWin(int level, int totalCoins);
+    bool ShowRateUS(bool force);
+    void NextPart(int level);
+    /// One line of the debug text, which holds at most 35.
+    void DebugOut(const std::string& str);
+    void InitADS();
+
+    void onClickContinue();
+    void onClickSkipLevel();
+    void onClickPlayMain();
+    void onClickNext();
+    void onClickRestart();
+
+    void Awake() override;
+    void Start() override;
+    static void Reflect(TypeBuilder<UIProc>& t);
+
+    static constexpr int kMaxDebugLines = 35;
+
+private:
+    static inline Ref<UIProc> s_instance;
+};

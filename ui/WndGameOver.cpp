@@ -1,0 +1,68 @@
+#include "ui/WndGameOver.h"
+
+#include "engine/core/Time.h"
+#include "game/Game.h"
+#include "persistence/Stats.h"
+#include "services/ADs.h"
+#include "services/Analytics.h"
+
+REGISTER_TYPE(WndGameOver);
+
+void WndGameOver::Reflect(TypeBuilder<WndGameOver>& t) {
+    t.Base<Window>()
+        .Field("m_restart", &WndGameOver::m_restart)
+        .Field("m_continue", &WndGameOver::m_continue)
+        .Field("m_noThanks", &WndGameOver::m_noThanks)
+        .Field("m_txtTimer", &WndGameOver::m_txtTimer)
+        .Field("m_txtCompleted", &WndGameOver::m_txtCompleted)
+        .Field("m_txtScores", &WndGameOver::m_txtScores)
+        .Field("m_txtBest", &WndGameOver::m_txtBest)
+        .Method("ShowNoThanks", &WndGameOver::ShowNoThanks)
+        .Method("onClickContinueCancel", &WndGameOver::onClickContinueCancel);
+}
+
+void WndGameOver::Show(bool canContinue, int scores) {
+    Window::Show(true);
+    if (m_txtScores) m_txtScores->SetText(std::to_string(scores));
+    if (m_txtBest) m_txtBest->SetText(std::to_string(Stats::Instance().bestScores()));
+    if (m_txtCompleted) {
+        Game* game = Game::Instance();
+        m_txtCompleted->SetText("COMPLETED " + std::to_string(game ? game->GetCompletedFactor() : 0) + " %");
+    }
+    bool offer = canContinue && ADs::HasRewardedVideo();
+    if (m_restart) m_restart->SetActive(!offer);
+    if (m_continue) m_continue->SetActive(offer);
+    if (m_noThanks) m_noThanks->SetActive(false);
+    Invoke("ShowNoThanks", 1.4f);
+    m_timeShow = 6.5f;
+}
+
+void WndGameOver::Update() {
+    if (m_timeShow <= 0) return;
+    if (m_txtTimer) m_txtTimer->SetText(std::to_string(static_cast<int>(m_timeShow)));
+    m_timeShow -= Time::DeltaTime();
+    if (m_timeShow < 1) {
+        m_timeShow = -1;
+        CancelContinueInt();
+    }
+}
+
+void WndGameOver::ShowNoThanks() {
+    if (m_noThanks) m_noThanks->SetActive(true);
+}
+
+void WndGameOver::onClickContinueCancel() {
+    Analytics::SendEvent("CONTINUE_CANCEL", "level", Stats::Instance().level());
+    CancelContinueInt();
+}
+
+void WndGameOver::CancelContinueInt() {
+    ADs::ShowInterstitialAuto();
+    DisableContinue();
+}
+
+void WndGameOver::DisableContinue() {
+    m_timeShow = -1;
+    if (m_restart) m_restart->SetActive(true);
+    if (m_continue) m_continue->SetActive(false);
+}
