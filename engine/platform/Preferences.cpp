@@ -1,0 +1,503 @@
+#include "engine/platform/Preferences.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/DataDir.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sqlite3.h>
+#include <system_error>
+#include <variant>
+
+namespace fs = std::filesystem;
+
+namespace {
+using Value = std::variant<int32_t, float, std::string>;
+
+constexpr const char* kFileName = "prefs.db";
+/// How long a write waits for another connection (a `--dump-prefs` run) to let go.
+constexpr int kBusyTimeoutMs = 250;
+
+constexpr const char* kTypeInt = "int";
+constexpr const char* kTypeFloat = "float";
+constexpr const char* kTypeString = "string";
+
+struct PrefsState {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* remove = nullptr;
+    sqlite3_stmt* removeAll = nullptr;
+    fs::path file;
+    bool opened = false;
+    // Every value lives here too: reads never touch the disk, and a change the disk refused still
+    // reads back in this run.
+    std::map<std::string, Value, std::less<>> values;
+    // Keys whose row on disk differs from `values` because a write failed.
+    std::set<std::string, std::less<>> unsaved;
+    bool clearUnsaved = false;
+
+    void CloseDb() {
+        for (sqlite3_stmt** st : {&upsert, &remove, &removeAll}) {
+            sqlite3_finalize(*st);
+            *st = nullptr;
+        }
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    ~PrefsState() { CloseDb(); }
+};
+
+PrefsState& State() {
+    static PrefsState state;
+    return state;
+}
+
+PrefsState& Ensure() {
+    PrefsState& s = State();
+    if (!s.opened) Preferences::Open(DataDir::Path());
+    return s;
+}
+
+enum class Outcome { Ok, Unusable, Busy, ReadOnly, CannotCreate };
+
+struct Attempt {
+    Outcome outcome = Outcome::Ok;
+    std::string reason;
+};
+
+/// Reads every row into `values`; rows this build cannot read are logged and left alone on disk.
+int LoadRows(sqlite3* db, std::map<std::string, Value, std::less<>>& values) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        std::string key(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+        const char* typeText = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        std::string_view type = typeText ? typeText : "";
+        int storage = sqlite3_column_type(st, 2);
+        if (type == kTypeInt && storage == SQLITE_INTEGER) {
+            sqlite3_int64 v = sqlite3_column_int64(st, 2);
+            if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+                values[key] = static_cast<int32_t>(v);
+                continue;
+            }
+        } else if (type == kTypeFloat && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+            values[key] = static_cast<float>(sqlite3_column_double(st, 2));
+            continue;
+        } else if (type == kTypeFloat && storage == SQLITE_NULL) {
+            // SQLite keeps a NaN as NULL.
+            values[key] = std::numeric_limits<float>::quiet_NaN();
+            continue;
+        } else if (type == kTypeString && (storage == SQLITE_TEXT || storage == SQLITE_BLOB)) {
+            const char* text = static_cast<const char*>(sqlite3_column_blob(st, 2));
+            values[key] = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(st, 2)));
+            continue;
+        }
+        Log::Write("Preferences: key \"" + key + "\" holds a value of type '" + std::string(type) +
+                   "' that cannot be read; it reads as the default");
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+/// The check's report can run over many lines; the log gets the start of it on one.
+std::string OneLine(std::string text) {
+    constexpr size_t kMaxChars = 160;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    if (text.size() > kMaxChars) text = text.substr(0, kMaxChars) + "...";
+    return text;
+}
+
+std::string ColumnText(sqlite3_stmt* st, int column) {
+    const unsigned char* text = sqlite3_column_text(st, column);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+Attempt TryOpen(PrefsState& s, const fs::path& file) {
+    std::error_code ec;
+    const bool existed = fs::exists(fs::symlink_status(file, ec));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+
+    auto fail = [&](int code, const std::string& step) {
+        Attempt a;
+        a.reason = step + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+        int primary = code & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            a.outcome = Outcome::Busy;
+        else if (!existed)
+            a.outcome = Outcome::CannotCreate;
+        else
+            a.outcome = Outcome::Unusable;
+        s.db = db;
+        s.CloseDb();
+        return a;
+    };
+    if (rc != SQLITE_OK) return fail(rc, "open");
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        // Readable but not writable: keep what it holds for this run and leave the file alone.
+        Attempt a{Outcome::ReadOnly, "the file cannot be written"};
+        if (LoadRows(db, s.values) != SQLITE_OK) s.values.clear();
+        s.db = db;
+        s.CloseDb();
+        return a;
+    }
+
+    // Look before changing anything, so a file that is not ours is moved aside untouched.
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        sqlite3_finalize(st);
+        return fail(rc, "integrity check");
+    }
+    std::string check = ColumnText(st, 0);
+    sqlite3_finalize(st);
+    if (check != "ok") {
+        s.db = db;
+        s.CloseDb();
+        return {Outcome::Unusable, "integrity check: " + OneLine(check)};
+    }
+    rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE name = 'prefs'", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_ROW) {
+        rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs LIMIT 0", -1, &st, nullptr);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK) return fail(rc, "table prefs");
+    } else if (rc != SQLITE_DONE) {
+        return fail(rc, "schema");
+    }
+
+    rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        sqlite3_finalize(st);
+        return fail(rc, "journal mode");
+    }
+    std::string mode = ColumnText(st, 0);
+    sqlite3_finalize(st);
+    if (mode != "wal")
+        Log::Write("Preferences: " + file.string() + " cannot use a write-ahead log (journal mode '" + mode +
+                   "'); writes stay durable but slower");
+
+    // FULL: each commit syncs the log, so a power loss keeps every committed change.
+    rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "synchronous");
+
+    rc = sqlite3_exec(
+        db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)",
+        nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "create table");
+
+    s.db = db;
+    const std::pair<sqlite3_stmt**, const char*> statements[] = {
+        {&s.upsert, "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
+                    "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"},
+        {&s.remove, "DELETE FROM prefs WHERE key = ?1"},
+        {&s.removeAll, "DELETE FROM prefs"},
+    };
+    for (auto [target, sql] : statements) {
+        rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, target, nullptr);
+        if (rc != SQLITE_OK) return fail(rc, "prepare");
+    }
+    rc = LoadRows(db, s.values);
+    if (rc != SQLITE_OK) {
+        s.values.clear();
+        return fail(rc, "read");
+    }
+    return {};
+}
+
+std::string TimeStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+/// Renames the unusable file (and its write-ahead log) out of the way; the new name, or empty.
+fs::path MoveAside(const fs::path& file, std::string& error) {
+    std::error_code ec;
+    fs::path aside;
+    for (int n = 1;; ++n) {
+        aside = file;
+        aside += ".corrupt-" + TimeStamp() + (n > 1 ? "-" + std::to_string(n) : "");
+        if (!fs::exists(fs::symlink_status(aside, ec))) break;
+    }
+    fs::rename(file, aside, ec);
+    if (ec) {
+        error = ec.message();
+        return {};
+    }
+    fs::path wal = file;
+    wal += "-wal";
+    if (fs::exists(fs::symlink_status(wal, ec))) {
+        fs::path walAside = aside;
+        walAside += "-wal";
+        fs::rename(wal, walAside, ec);
+    }
+    fs::path shm = file;
+    shm += "-shm";
+    fs::remove(shm, ec);
+    DataDir::SyncDirectory(file.parent_path());
+    return aside;
+}
+
+bool Step(sqlite3_stmt* st) {
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return rc == SQLITE_DONE;
+}
+
+void BindText(sqlite3_stmt* st, int index, std::string_view text) {
+    // Static: the statement is stepped and reset before the caller's text goes away.
+    sqlite3_bind_text64(st, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+bool WriteRow(PrefsState& s, std::string_view key, const Value& value) {
+    BindText(s.upsert, 1, key);
+    if (const int32_t* i = std::get_if<int32_t>(&value)) {
+        BindText(s.upsert, 2, kTypeInt);
+        sqlite3_bind_int(s.upsert, 3, *i);
+    } else if (const float* f = std::get_if<float>(&value)) {
+        BindText(s.upsert, 2, kTypeFloat);
+        sqlite3_bind_double(s.upsert, 3, static_cast<double>(*f));
+    } else {
+        BindText(s.upsert, 2, kTypeString);
+        BindText(s.upsert, 3, std::get<std::string>(value));
+    }
+    return Step(s.upsert);
+}
+
+bool DeleteRow(PrefsState& s, std::string_view key) {
+    BindText(s.remove, 1, key);
+    return Step(s.remove);
+}
+
+void MarkUnsaved(PrefsState& s, std::string_view key) {
+    if (s.unsaved.find(key) == s.unsaved.end()) s.unsaved.emplace(key);
+}
+
+void MarkSaved(PrefsState& s, std::string_view key) {
+    if (auto it = s.unsaved.find(key); it != s.unsaved.end()) s.unsaved.erase(it);
+}
+
+void LogWriteFailure(const PrefsState& s, std::string_view what) {
+    Log::Write("Preferences: could not write " + std::string(what) + " to " + s.file.string() + " (" +
+               sqlite3_errmsg(s.db) + "); it holds for this run and the next save tries again");
+}
+
+bool Store(std::string_view key, Value value) {
+    PrefsState& s = Ensure();
+    auto it = s.values.find(key);
+    if (it == s.values.end())
+        it = s.values.emplace(std::string(key), std::move(value)).first;
+    else
+        it->second = std::move(value);
+    if (!s.db) return false;
+    if (WriteRow(s, key, it->second)) {
+        MarkSaved(s, key);
+        return true;
+    }
+    MarkUnsaved(s, key);
+    LogWriteFailure(s, "\"" + std::string(key) + "\"");
+    return false;
+}
+
+template <class T> const T* Find(std::string_view key) {
+    PrefsState& s = Ensure();
+    auto it = s.values.find(key);
+    return it == s.values.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+nlohmann::json FloatJson(float f) {
+    if (!std::isfinite(f)) return nullptr;
+    // The shortest text that reads back as this float, so 0.1f prints as 0.1.
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, f);
+    *result.ptr = '\0';
+    return std::strtod(text, nullptr);
+}
+} // namespace
+
+bool Preferences::Open(const fs::path& dataDir) {
+    Close();
+    PrefsState& s = State();
+    s.opened = true;
+    const fs::path file = dataDir / kFileName;
+
+    Attempt a = TryOpen(s, file);
+    if (a.outcome == Outcome::Unusable) {
+        std::string error;
+        fs::path aside = MoveAside(file, error);
+        if (aside.empty()) {
+            Log::Write("Preferences: " + file.string() + " is not a usable database (" + a.reason +
+                       ") and cannot be moved aside (" + error +
+                       "); playing with defaults, nothing will be kept");
+            return false;
+        }
+        Log::Write("Preferences: " + file.string() + " is not a usable database (" + a.reason +
+                   "); moved it to " + aside.string() + " and starting a fresh store with defaults");
+        a = TryOpen(s, file);
+    }
+    switch (a.outcome) {
+    case Outcome::Ok:
+        s.file = file;
+        return true;
+    case Outcome::Busy:
+        Log::Write("Preferences: " + file.string() + " is locked by another program (" + a.reason +
+                   "); left it as it is, playing with defaults, nothing will be kept");
+        break;
+    case Outcome::ReadOnly:
+        Log::Write("Preferences: " + file.string() + " cannot be written (" + a.reason +
+                   "); left it as it is, changes in this run will not be kept");
+        break;
+    case Outcome::CannotCreate:
+    case Outcome::Unusable:
+        Log::Write("Preferences: cannot create " + file.string() + " (" + a.reason +
+                   "); playing with defaults, nothing will be kept");
+        break;
+    }
+    return false;
+}
+
+void Preferences::Close() {
+    PrefsState& s = State();
+    if (s.db && !Save())
+        Log::Write("Preferences: closed " + s.file.string() + " with changes that could not be written");
+    s.CloseDb();
+    s.values.clear();
+    s.unsaved.clear();
+    s.clearUnsaved = false;
+    s.file.clear();
+    s.opened = false;
+}
+
+fs::path Preferences::FilePath() {
+    return State().file;
+}
+
+int Preferences::GetInt(std::string_view key, int defaultValue) {
+    const int32_t* v = Find<int32_t>(key);
+    return v ? *v : defaultValue;
+}
+
+float Preferences::GetFloat(std::string_view key, float defaultValue) {
+    const float* v = Find<float>(key);
+    return v ? *v : defaultValue;
+}
+
+std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) {
+    const std::string* v = Find<std::string>(key);
+    return v ? *v : std::string(defaultValue);
+}
+
+bool Preferences::SetInt(std::string_view key, int value) {
+    return Store(key, static_cast<int32_t>(value));
+}
+
+bool Preferences::SetFloat(std::string_view key, float value) {
+    return Store(key, value);
+}
+
+bool Preferences::SetString(std::string_view key, std::string_view value) {
+    return Store(key, std::string(value));
+}
+
+bool Preferences::HasKey(std::string_view key) {
+    PrefsState& s = Ensure();
+    return s.values.find(key) != s.values.end();
+}
+
+bool Preferences::DeleteKey(std::string_view key) {
+    PrefsState& s = Ensure();
+    auto it = s.values.find(key);
+    if (it != s.values.end()) s.values.erase(it);
+    if (!s.db) return false;
+    if (DeleteRow(s, key)) {
+        MarkSaved(s, key);
+        return true;
+    }
+    MarkUnsaved(s, key);
+    LogWriteFailure(s, "the removal of \"" + std::string(key) + "\"");
+    return false;
+}
+
+bool Preferences::DeleteAll() {
+    PrefsState& s = Ensure();
+    s.values.clear();
+    s.unsaved.clear();
+    if (!s.db) return false;
+    if (Step(s.removeAll)) {
+        s.clearUnsaved = false;
+        return true;
+    }
+    s.clearUnsaved = true;
+    LogWriteFailure(s, "the removal of every key");
+    return false;
+}
+
+bool Preferences::Save() {
+    PrefsState& s = Ensure();
+    if (!s.db) return false;
+    if (!s.clearUnsaved && s.unsaved.empty()) return true;
+
+    // One transaction, so a retry lands whole or not at all.
+    bool ok = sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (ok && s.clearUnsaved) {
+        ok = Step(s.removeAll);
+        for (auto it = s.values.begin(); ok && it != s.values.end(); ++it)
+            ok = WriteRow(s, it->first, it->second);
+    } else {
+        for (auto key = s.unsaved.begin(); ok && key != s.unsaved.end(); ++key) {
+            auto it = s.values.find(*key);
+            ok = it != s.values.end() ? WriteRow(s, *key, it->second) : DeleteRow(s, *key);
+        }
+    }
+    if (ok) ok = sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        LogWriteFailure(s, "the changes an earlier call could not write");
+        if (!sqlite3_get_autocommit(s.db)) sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    s.unsaved.clear();
+    s.clearUnsaved = false;
+    return true;
+}
+
+std::string Preferences::DumpJson() {
+    PrefsState& s = Ensure();
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, value] : s.values) {
+        nlohmann::json entry;
+        if (const int32_t* i = std::get_if<int32_t>(&value)) {
+            entry["type"] = kTypeInt;
+            entry["value"] = *i;
+        } else if (const float* f = std::get_if<float>(&value)) {
+            entry["type"] = kTypeFloat;
+            entry["value"] = FloatJson(*f);
+        } else {
+            entry["type"] = kTypeString;
+            entry["value"] = std::get<std::string>(value);
+        }
+        out[key] = std::move(entry);
+    }
+    // Keys and texts are the game's own bytes: text that is not UTF-8 is printed with U+FFFD.
+    return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+/// The player's saved key-value store: 32-bit ints, 32-bit floats and strings under string keys,
+/// kept in SQLite as `prefs.db` in the data folder. Every change is committed and synced before
+/// the call returns, so neither a killed process nor a power loss loses it. A key read as another
+/// type than it holds gives the default. The first use opens the store in `DataDir::Path()`.
+/// Main thread only.
+class Preferences {
+public:
+    /// Opens (or creates) the store in `dataDir`, closing any open one. A file that is not a
+    /// usable database is moved aside (`prefs.db.corrupt-<time>`) with a log line and a fresh store
+    /// is used. False when no file could be used: this run then keeps its values in memory only.
+    static bool Open(const std::filesystem::path& dataDir);
+    static void Close();
+    /// The database file in use; empty while closed or when the store lives in memory.
+    static std::filesystem::path FilePath();
+
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+    static std::string GetString(std::string_view key, std::string_view defaultValue = {});
+
+    /// Each set replaces the key's value and type. True once it is on disk; false (with a log
+    /// line) when it could not be written: it still reads back in this run and `Save` retries it.
+    static bool SetInt(std::string_view key, int value);
+    static bool SetFloat(std::string_view key, float value);
+    static bool SetString(std::string_view key, std::string_view value);
+
+    static bool HasKey(std::string_view key);
+    static bool DeleteKey(std::string_view key);
+    static bool DeleteAll();
+    /// Every change is already on disk when its call returns; this writes again whatever an earlier
+    /// call could not. True when everything is on disk.
+    static bool Save();
+
+    /// Every stored key with its type and value, as a JSON object sorted by key:
+    /// `{"coins": {"type": "int", "value": 30}, ...}`. Floats that JSON cannot hold are null.
+    static std::string DumpJson();
+};

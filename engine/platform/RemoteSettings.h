@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+/// Tuning values from a settings document: a flat JSON object of keys to numbers, booleans and
+/// strings, fetched from an http(s) URL (on a worker thread) or read from a local file. The last
+/// good document is cached in the data folder and read from start-up on; a document that fails
+/// validation changes nothing. Reads, listeners and their events are main-thread only.
+class RemoteSettings {
+public:
+    /// `fromServer`: a valid document arrived, or the server answered 304 for the cached one.
+    /// `settingsChanged`: the values differ from before. `responseCode`: the HTTP status (200 for
+    /// a local file that was read); 0 when no complete answer came (network failure, timeout).
+    using CompletedListener = std::function<void(bool fromServer, bool settingsChanged, int responseCode)>;
+
+    /// Loads the cache and fetches from `source` (an `http://` or `https://` URL, or a file path;
+    /// empty: the cache alone). A service already running is stopped first.
+    static void Start(std::string_view source);
+    /// Fetches again. Every fetch ends in exactly one completed event, posted to the main thread.
+    static void Fetch();
+    /// Stops the worker (a transfer under way is abandoned) and joins it; events not yet delivered
+    /// are dropped and the values are read again from the cache on their next use. Listeners stay.
+    static void Shutdown();
+    /// Limit for one whole fetch (connecting included); default 10 s. Applies to later fetches.
+    static void SetTimeout(std::chrono::milliseconds timeout);
+
+    /// A number that is a whole value within 32 bits reads as an int.
+    static int GetInt(std::string_view key, int defaultValue);
+    /// Any number within the range of a float reads as a float.
+    static float GetFloat(std::string_view key, float defaultValue);
+    /// JSON booleans and the strings "true" and "false" (any case) read as a bool.
+    static bool GetBool(std::string_view key, bool defaultValue);
+    static std::string GetString(std::string_view key, std::string_view defaultValue);
+    static bool HasKey(std::string_view key);
+
+    /// Returns an id for RemoveCompletedListener.
+    static int AddCompletedListener(CompletedListener listener);
+    static void RemoveCompletedListener(int id);
+
+    /// Largest document accepted, in bytes; a longer answer is rejected.
+    static constexpr size_t kMaxDocumentBytes = 1 << 20;
+};
