@@ -341,6 +341,12 @@ bool Preferences::Open(const fs::path& dataDir) {
     PrefsState& s = State();
     s.opened = true;
     const fs::path file = dataDir / kFileName;
+    std::string folderError;
+    if (!DataDir::CreateDurably(dataDir, folderError)) {
+        Log::Write("Preferences: cannot use the folder " + dataDir.string() + " (" + folderError +
+                   "); playing with defaults, nothing will be kept");
+        return false;
+    }
 
     Attempt a = TryOpen(s, file);
     if (a.outcome == Outcome::Unusable) {

@@ -11,9 +11,9 @@
 /// Main thread only.
 class Preferences {
 public:
-    /// Opens (or creates) the store in `dataDir`, closing any open one. A file that is not a
-    /// usable database is moved aside (`prefs.db.corrupt-<time>`) with a log line and a fresh store
-    /// is used. False when no file could be used: this run then keeps its values in memory only.
+    /// Opens (or creates) the store in `dataDir` (made when missing), closing any open one. A file that is
+    /// not a usable database is moved aside (`prefs.db.corrupt-<time>`) with a log line and a fresh store is
+    /// used. False when no file could be used: this run then keeps its values in memory only.
     static bool Open(const std::filesystem::path& dataDir);
     static void Close();
     /// The database file in use; empty while closed or when the store lives in memory.

@@ -7,13 +7,15 @@
 
 /// Tuning values from a settings document: a flat JSON object of keys to numbers, booleans and
 /// strings, fetched from an http(s) URL (on a worker thread) or read from a local file. The last
-/// good document is cached in the data folder and read from start-up on; a document that fails
-/// validation changes nothing. Reads, listeners and their events are main-thread only.
+/// good document is cached in the data folder and read from start-up on (a read before `Start`
+/// reads the cache too); a document that fails validation changes nothing. Reads, listeners and
+/// their events are main-thread only.
 class RemoteSettings {
 public:
     /// `fromServer`: a valid document arrived, or the server answered 304 for the cached one.
     /// `settingsChanged`: the values differ from before. `responseCode`: the HTTP status (200 for
-    /// a local file that was read); 0 when no complete answer came (network failure, timeout).
+    /// a local file that was read), also when the document in it was rejected (then `fromServer`
+    /// is false); 0 when no complete answer came (network failure, timeout, refused redirect).
     using CompletedListener = std::function<void(bool fromServer, bool settingsChanged, int responseCode)>;
 
     /// Loads the cache and fetches from `source` (an `http://` or `https://` URL, or a file path;
