@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 
 App::App() = default;
 
@@ -25,6 +26,7 @@ void App::StepFrame(float unscaledDelta) {
     Time::BeginFrame(unscaledDelta);
     MainThread::Drain();
     if (m_onInput) m_onInput();
+    Input::BeginFrame();
 
     int steps = 0;
     while (Time::FixedStepDue() && steps < m_maxFixedSteps) {

@@ -1,0 +1,236 @@
+#include "engine/input/Input.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+struct PointerEvent {
+    PointerAction action;
+    float x;
+    float y;
+    double time; ///< game seconds; replayed events only
+};
+
+// A replayed event whose time has been reached within this much still counts: script times are
+// written with six decimals.
+constexpr double kTimeTolerance = 1e-5;
+
+struct InputState {
+    std::vector<PointerEvent> fed; ///< from the window since the last frame, oldest first
+    size_t fedNext = 0;
+    std::vector<PointerEvent> script;
+    size_t scriptNext = 0;
+    bool replaying = false;
+    std::FILE* record = nullptr;
+    std::string recordPath;
+    int64_t ownerFinger = -1; ///< with multi-touch off: the finger that drives the pointer
+    int fingersDown = 0;      ///< with multi-touch on
+    uint64_t lastFrame = UINT64_MAX;
+};
+
+InputState& State() {
+    static InputState s;
+    return s;
+}
+
+const char* ActionName(PointerAction a) {
+    switch (a) {
+    case PointerAction::Down:
+        return "down";
+    case PointerAction::Move:
+        return "move";
+    case PointerAction::Up:
+        return "up";
+    }
+    return "move";
+}
+
+bool ParseAction(const std::string& word, PointerAction& out) {
+    if (word == "down")
+        out = PointerAction::Down;
+    else if (word == "move")
+        out = PointerAction::Move;
+    else if (word == "up")
+        out = PointerAction::Up;
+    else
+        return false;
+    return true;
+}
+
+bool IsEdge(PointerAction a) {
+    return a != PointerAction::Move;
+}
+
+} // namespace
+
+void Input::FeedPointer(PointerAction action, float x, float y, int64_t finger) {
+    InputState& s = State();
+    if (s.replaying) return; // the script drives the pointer
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (!Application::MultiTouchEnabled()) {
+        if (action == PointerAction::Down) {
+            if (s.ownerFinger >= 0) return; // a second finger while the first is down
+            s.ownerFinger = finger;
+        } else {
+            if (finger != s.ownerFinger) return;
+            if (action == PointerAction::Up) s.ownerFinger = -1;
+        }
+    } else {
+        // Every finger counts: the pointer is pressed while any is down, and follows the latest.
+        if (action == PointerAction::Down) {
+            if (s.fingersDown++ > 0) action = PointerAction::Move;
+        } else if (action == PointerAction::Up) {
+            if (s.fingersDown == 0) return;
+            if (--s.fingersDown > 0) action = PointerAction::Move;
+        }
+    }
+    s.fed.push_back({action, x, y, 0});
+}
+
+void Input::BeginFrame() {
+    InputState& s = State();
+    // The input phase runs once a frame, however many callers ask for it.
+    if (s.lastFrame == Time::FrameCount()) return;
+    s.lastFrame = Time::FrameCount();
+
+    s_downThisFrame = false;
+    s_upThisFrame = false;
+    const double now = Time::TimeSinceStartPrecise();
+    bool edgeApplied = false;
+
+    auto apply = [&](const PointerEvent& e) -> bool {
+        if (IsEdge(e.action)) {
+            // One press or release a frame; a state that would not change is dropped.
+            if (edgeApplied) return false;
+            bool down = e.action == PointerAction::Down;
+            if (down == s_pressed) return true;
+            edgeApplied = true;
+            s_pressed = down;
+            (down ? s_downThisFrame : s_upThisFrame) = true;
+        }
+        s_position = Vec2(e.x, e.y);
+        if (s.record) {
+            std::fprintf(s.record, "%.6f %s %.2f %.2f\n", now, ActionName(e.action), static_cast<double>(e.x),
+                         static_cast<double>(e.y));
+            std::fflush(s.record);
+        }
+        return true;
+    };
+
+    if (s.replaying) {
+        while (s.scriptNext < s.script.size() && s.script[s.scriptNext].time <= now + kTimeTolerance) {
+            if (!apply(s.script[s.scriptNext])) break;
+            ++s.scriptNext;
+        }
+        if (s.scriptNext == s.script.size()) {
+            s.replaying = false;
+            s.script.clear();
+            s.scriptNext = 0;
+        }
+    } else {
+        while (s.fedNext < s.fed.size()) {
+            if (!apply(s.fed[s.fedNext])) break;
+            ++s.fedNext;
+        }
+        if (s.fedNext == s.fed.size()) {
+            s.fed.clear(); // keeps its capacity
+            s.fedNext = 0;
+        }
+    }
+}
+
+bool Input::StartReplay(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::vector<PointerEvent> events;
+    std::string line;
+    int lineNo = 0;
+    double lastTime = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::istringstream words(line);
+        PointerEvent e{};
+        std::string action, rest;
+        if (!(words >> e.time >> action >> e.x >> e.y) || (words >> rest)) {
+            error = path + ":" + std::to_string(lineNo) + ": expected '<seconds> <down|move|up> <x> <y>'";
+            return false;
+        }
+        if (!ParseAction(action, e.action)) {
+            error = path + ":" + std::to_string(lineNo) + ": unknown action '" + action + "'";
+            return false;
+        }
+        if (!std::isfinite(e.time) || e.time < 0 || !std::isfinite(e.x) || !std::isfinite(e.y)) {
+            error =
+                path + ":" + std::to_string(lineNo) + ": time and position must be finite, time not negative";
+            return false;
+        }
+        if (e.time < lastTime) {
+            error = path + ":" + std::to_string(lineNo) + ": time goes back";
+            return false;
+        }
+        lastTime = e.time;
+        events.push_back(e);
+    }
+    InputState& s = State();
+    s.script = std::move(events);
+    s.scriptNext = 0;
+    s.replaying = !s.script.empty();
+    s.fed.clear();
+    s.fedNext = 0;
+    return true;
+}
+
+bool Input::IsReplaying() {
+    return State().replaying;
+}
+
+bool Input::StartRecording(const std::string& path, std::string& error) {
+    StopRecording();
+    InputState& s = State();
+    s.record = std::fopen(path.c_str(), "w");
+    if (!s.record) {
+        error = path + ": cannot be written";
+        return false;
+    }
+    s.recordPath = path;
+    std::fprintf(s.record,
+                 "# pointer script: <game seconds> <down|move|up> <x> <y>, pixels from the top-left\n");
+    std::fflush(s.record);
+    return true;
+}
+
+void Input::StopRecording() {
+    InputState& s = State();
+    if (!s.record) return;
+    if (std::fclose(s.record) != 0)
+        Log::Write("Input: recording " + s.recordPath + " was not written completely");
+    s.record = nullptr;
+}
+
+void Input::Reset() {
+    StopRecording();
+    InputState& s = State();
+    s.fed.clear();
+    s.fedNext = 0;
+    s.script.clear();
+    s.scriptNext = 0;
+    s.replaying = false;
+    s.ownerFinger = -1;
+    s.fingersDown = 0;
+    s.lastFrame = UINT64_MAX;
+    s_pressed = s_downThisFrame = s_upThisFrame = false;
+    s_position = Vec2(0, 0);
+}

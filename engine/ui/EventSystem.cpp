@@ -1,0 +1,69 @@
+#include "engine/ui/EventSystem.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/PointerHandler.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UILayout.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+std::vector<EventSystem*>& Systems() {
+    static std::vector<EventSystem*> systems;
+    return systems;
+}
+} // namespace
+
+EventSystem* EventSystem::Current() {
+    return Systems().empty() ? nullptr : Systems().back();
+}
+
+void EventSystem::OnEnable() {
+    Systems().push_back(this);
+}
+
+void EventSystem::OnDisable() {
+    auto& e = Systems();
+    e.erase(std::remove(e.begin(), e.end(), this), e.end());
+    if (PointerHandler* h = m_pressed.Get()) h->OnPointerUp();
+    m_pressed = nullptr;
+}
+
+PointerHandler* EventSystem::HandlerAt(const Vec2& screenPoint) const {
+    Graphic* hit = UILayout::Raycast(GetScene(), screenPoint);
+    if (!hit) return nullptr;
+    for (SceneObject* o = &hit->GetSceneObject(); o; o = o->Parent()) {
+        for (const auto& c : o->Components()) {
+            auto* h = dynamic_cast<PointerHandler*>(c.get());
+            if (h && h->IsActiveAndEnabled()) return h;
+        }
+    }
+    return nullptr;
+}
+
+void EventSystem::Update() {
+    if (EventSystem::Current() != this) return;
+    if (Input::GetPointerDown()) {
+        PointerHandler* h = HandlerAt(Input::PointerPosition());
+        m_pressed = h;
+        auto* s = dynamic_cast<Selectable*>(h);
+        m_selected = s && s->IsInteractable() ? &s->GetSceneObject() : nullptr;
+        if (h) h->OnPointerDown();
+    }
+    if (Input::GetPointerUp()) {
+        PointerHandler* h = m_pressed.Get();
+        m_pressed = nullptr;
+        if (h) {
+            h->OnPointerUp();
+            // The up handler may have changed the interface; ask again where the pointer is.
+            if (h->IsActiveAndEnabled() && HandlerAt(Input::PointerPosition()) == h) h->OnPointerClick();
+        }
+    }
+}
+
+void EventSystem::Reflect(TypeBuilder<EventSystem>&) {}
+
+REGISTER_TYPE(EventSystem);

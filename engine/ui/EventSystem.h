@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Reflection.h"
+
+class SceneObject;
+class PointerHandler;
+
+/// Hands the pointer to the user interface once a frame: a press goes to the handler of the
+/// topmost graphic under it that takes hits (the graphic's object or the nearest one above it
+/// with a handler), the release to the handler that took the press, and a release over that same
+/// handler is a click. A press on a control selects it; a press anywhere else clears the selection.
+class EventSystem : public Component {
+public:
+    /// The enabled event system, or null.
+    static EventSystem* Current();
+
+    SceneObject* CurrentSelectedGameObject() const { return m_selected.Get(); }
+    /// Null clears the selection.
+    void SetSelectedGameObject(SceneObject* object) { m_selected = object; }
+    /// The handler that took the press now held, or null.
+    PointerHandler* PressedHandler() const { return m_pressed.Get(); }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+    static void Reflect(TypeBuilder<EventSystem>& t);
+
+private:
+    /// The handler that a press at this point goes to, or null.
+    PointerHandler* HandlerAt(const Vec2& screenPoint) const;
+
+    Ref<SceneObject> m_selected;
+    Ref<PointerHandler> m_pressed;
+};

@@ -1,0 +1,139 @@
+#include "engine/ui/UILayout.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::vector<Canvas*>& Registered() {
+    static std::vector<Canvas*> canvases;
+    return canvases;
+}
+
+/// The scene's root canvases in drawing order, in a list kept from frame to frame.
+const std::vector<Canvas*>& CanvasesInOrder(Scene& scene) {
+    static std::vector<Canvas*> ordered;
+    ordered.clear();
+    for (Canvas* c : Registered()) {
+        if (&c->GetScene() == &scene && c->IsActiveAndEnabled() && c->IsRootCanvas()) ordered.push_back(c);
+    }
+    auto before = [](const Canvas* a, const Canvas* b) {
+        bool aCamera = a->RenderMode() == CanvasRenderMode::ScreenSpaceCamera;
+        bool bCamera = b->RenderMode() == CanvasRenderMode::ScreenSpaceCamera;
+        if (aCamera != bCamera) return aCamera;
+        return a->SortingOrder() < b->SortingOrder();
+    };
+    // Insertion sort: few canvases, stable, and no allocation.
+    for (size_t i = 1; i < ordered.size(); ++i) {
+        for (size_t j = i; j > 0 && before(ordered[j], ordered[j - 1]); --j)
+            std::swap(ordered[j], ordered[j - 1]);
+    }
+    return ordered;
+}
+
+template <class Visit>
+void WalkElement(const Canvas& canvas, Transform& t, const Mat4& canvasToScreen, const Vec2& parentSize,
+                 const Vec2& parentPivot, float alpha, float pixelsPerUnit, bool isRoot, Visit& visit) {
+    SceneObject& o = t.GetSceneObject();
+    if (!o.ActiveSelf() || o.IsDestroyed()) return;
+
+    Vec2 size = parentSize;
+    Vec2 pivot(0.5f);
+    if (!isRoot) {
+        if (RectTransform* r = o.GetComponent<RectTransform>()) {
+            size = r->Layout(parentSize, parentPivot);
+            pivot = r->Pivot();
+        }
+    }
+    if (const CanvasGroup* g = o.GetComponent<CanvasGroup>(); g && g->Enabled())
+        alpha *= std::clamp(g->Alpha(), 0.0f, 1.0f);
+
+    UIElementFrame frame;
+    frame.toScreen = canvasToScreen * t.LocalToWorld();
+    frame.rectMin = -pivot * size;
+    frame.rectMax = (Vec2(1) - pivot) * size;
+    frame.alpha = alpha;
+    frame.pixelsPerUnit = pixelsPerUnit;
+    for (const auto& c : o.Components()) {
+        auto* graphic = dynamic_cast<Graphic*>(c.get());
+        if (graphic && graphic->Enabled() && !graphic->IsDestroyed()) visit(*graphic, frame, canvas);
+    }
+    for (Transform* child : t.Children()) {
+        WalkElement(canvas, *child, canvasToScreen, size, pivot, alpha, pixelsPerUnit, false, visit);
+    }
+}
+
+template <class Visit> void Walk(Scene& scene, Visit&& visit) {
+    const float width = static_cast<float>(Screen::Width());
+    const float height = static_cast<float>(Screen::Height());
+    for (Canvas* canvas : CanvasesInOrder(scene)) {
+        float scale = canvas->ScaleFactor();
+        // Canvas space (origin at the screen's centre, y up) to pixels (origin top-left, y down),
+        // after undoing wherever the canvas object itself stands.
+        Mat4 toPixels(1);
+        toPixels[0][0] = scale;
+        toPixels[1][1] = -scale;
+        toPixels[3][0] = 0.5f * width;
+        toPixels[3][1] = 0.5f * height;
+        Mat4 canvasToScreen = toPixels * canvas->GetTransform().WorldToLocal();
+        WalkElement(*canvas, canvas->GetTransform(), canvasToScreen, canvas->CanvasSize(), Vec2(0.5f), 1.0f,
+                    scale, true, visit);
+    }
+}
+
+/// The point in the element's own plane that lands on a screen point; false when the element is
+/// seen edge-on.
+bool ScreenToLocal(const Mat4& toScreen, const Vec2& screen, Vec2& local) {
+    float a = toScreen[0][0], b = toScreen[1][0], c = toScreen[0][1], d = toScreen[1][1];
+    float det = a * d - b * c;
+    if (std::fabs(det) < 1e-12f) return false;
+    float px = screen.x - toScreen[3][0], py = screen.y - toScreen[3][1];
+    local = Vec2((d * px - b * py) / det, (a * py - c * px) / det);
+    return true;
+}
+
+} // namespace
+
+void UILayout::Draw(Scene& scene, UIDrawList& out) {
+    out.Clear();
+    Walk(scene, [&](const Graphic& g, const UIElementFrame& frame, const Canvas& canvas) {
+        size_t first = out.quads.size();
+        g.Emit(frame, out);
+        if (canvas.RenderMode() == CanvasRenderMode::ScreenSpaceCamera) {
+            for (size_t i = first; i < out.quads.size(); ++i)
+                out.quads[i].planeDistance = canvas.PlaneDistance();
+        }
+    });
+}
+
+Graphic* UILayout::Raycast(Scene& scene, const Vec2& screenPoint) {
+    Graphic* top = nullptr;
+    Walk(scene, [&](Graphic& g, const UIElementFrame& frame, const Canvas&) {
+        if (!g.RaycastTarget()) return;
+        Vec2 local;
+        if (!ScreenToLocal(frame.toScreen, screenPoint, local)) return;
+        if (local.x >= frame.rectMin.x && local.x <= frame.rectMax.x && local.y >= frame.rectMin.y &&
+            local.y <= frame.rectMax.y) {
+            top = &g; // later is drawn on top
+        }
+    });
+    return top;
+}
+
+void UILayout::AddCanvas(Canvas* canvas) {
+    auto& r = Registered();
+    if (std::find(r.begin(), r.end(), canvas) == r.end()) r.push_back(canvas);
+}
+
+void UILayout::RemoveCanvas(Canvas* canvas) {
+    auto& r = Registered();
+    r.erase(std::remove(r.begin(), r.end(), canvas), r.end());
+}
