@@ -2,6 +2,8 @@
 
 #include "engine/core/Log.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,22 +38,6 @@ private:
     std::optional<std::string> m_old;
 };
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "arcpark-datadir-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 struct LookupCase {
     const char* name;
     const char* xdg;
@@ -76,7 +62,7 @@ TEST(DataDir, LooksUpXdgDataHomeThenHome) {
 }
 
 TEST(DataDir, OverrideIsCreatedWithItsParents) {
-    ScratchDir scratch;
+    TempDir scratch;
     const fs::path wanted = scratch.Path() / "a" / "b" / "arcpark";
     DataDir::Set(wanted);
     EXPECT_EQ(DataDir::Path(), wanted);
@@ -96,18 +82,14 @@ TEST(DataDir, OverrideIsCreatedWithItsParents) {
 }
 
 TEST(DataDir, FolderThatCannotBeMadeIsReported) {
-    ScratchDir scratch;
+    TempDir scratch;
     std::ofstream(scratch.Path() / "plain-file") << "x";
     const fs::path wanted = scratch.Path() / "plain-file" / "arcpark";
-    std::vector<std::string> lines;
-    Log::SetQuiet(true);
-    int id = Log::AddListener([&](std::string_view line) { lines.emplace_back(line); });
+    LogCapture log;
     DataDir::Set(wanted);
     EXPECT_EQ(DataDir::Path(), wanted);
-    Log::RemoveListener(id);
-    Log::SetQuiet(false);
     DataDir::Set({});
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(wanted.string()), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("not a folder"), std::string::npos) << lines[0];
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find(wanted.string()), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("not a folder"), std::string::npos) << log.lines[0];
 }

@@ -3,6 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,44 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "arcpark-prefs-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-/// Log lines while alive, kept off stderr.
-class LogLines {
-public:
-    LogLines() {
-        Log::SetQuiet(true);
-        m_id = Log::AddListener([this](std::string_view line) { m_lines.emplace_back(line); });
-    }
-    ~LogLines() {
-        Log::RemoveListener(m_id);
-        Log::SetQuiet(false);
-    }
-    std::string Find(std::string_view part) const {
-        for (const auto& l : m_lines)
-            if (l.find(part) != std::string::npos) return l;
-        return {};
-    }
-
-private:
-    std::vector<std::string> m_lines;
-    int m_id = 0;
-};
-
 std::string ReadAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream ss;
@@ -92,10 +56,7 @@ private:
 
 class PreferencesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(m_dir.Path().empty());
-        ASSERT_TRUE(Preferences::Open(m_dir.Path()));
-    }
+    void SetUp() override { ASSERT_TRUE(Preferences::Open(m_dir.Path())); }
     void TearDown() override { Preferences::Close(); }
     void Reopen() {
         Preferences::Close();
@@ -103,7 +64,7 @@ protected:
     }
     fs::path File() const { return m_dir.Path() / "prefs.db"; }
 
-    ScratchDir m_dir;
+    TempDir m_dir;
 };
 
 using Stored = std::variant<int, float, std::string>;
@@ -202,7 +163,7 @@ TEST_F(PreferencesTest, DeletesLastAcrossReopen) {
 
 TEST_F(PreferencesTest, FirstUseOpensTheStoreInTheDataFolder) {
     Preferences::Close();
-    ScratchDir other;
+    TempDir other;
     DataDir::Set(other.Path() / "nested");
     EXPECT_TRUE(Preferences::SetInt("curr_level", 4));
     EXPECT_EQ(Preferences::FilePath(), other.Path() / "nested" / "prefs.db");
@@ -354,7 +315,7 @@ TEST_F(PreferencesTest, CorruptStoreIsMovedAsideAndPlayGoesOnWithDefaults) {
         const bool wasFolder = fs::is_directory(File());
         const std::string before = wasFolder ? "" : ReadAll(File());
 
-        LogLines log;
+        LogCapture log;
         EXPECT_TRUE(Preferences::Open(m_dir.Path()));
         EXPECT_FALSE(Preferences::HasKey("key_1"));
         EXPECT_EQ(Preferences::GetInt("curr_level", 1), 1);
@@ -369,7 +330,9 @@ TEST_F(PreferencesTest, CorruptStoreIsMovedAsideAndPlayGoesOnWithDefaults) {
             EXPECT_TRUE(fs::is_directory(aside));
         else
             EXPECT_TRUE(ReadAll(aside) == before) << "the moved file was changed";
-        std::string line = log.Find("moved it to");
+        std::string line;
+        for (const auto& l : log.lines)
+            if (l.find("moved it to") != std::string::npos) line = l;
         EXPECT_NE(line.find(File().string()), std::string::npos) << line;
         EXPECT_NE(line.find(aside.string()), std::string::npos) << line;
 
@@ -386,9 +349,9 @@ TEST_F(PreferencesTest, StoreLockedByAnotherProgramIsLeftAlone) {
     {
         OtherConnection other(File());
         ASSERT_TRUE(other.Exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT * FROM prefs;"));
-        LogLines log;
+        LogCapture log;
         EXPECT_FALSE(Preferences::Open(m_dir.Path()));
-        EXPECT_NE(log.Find("locked"), "");
+        EXPECT_TRUE(log.Contains("locked"));
         // Play goes on in memory.
         EXPECT_EQ(Preferences::GetInt("num_coins2", 0), 0);
         EXPECT_FALSE(Preferences::SetInt("num_coins2", 5));
@@ -408,10 +371,10 @@ TEST_F(PreferencesTest, RefusedWriteStillReadsBackAndSaveWritesItLater) {
     {
         OtherConnection other(File());
         ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));
-        LogLines log;
+        LogCapture log;
         EXPECT_FALSE(Preferences::SetInt("num_coins2", 25));
         EXPECT_FALSE(Preferences::DeleteKey("skin"));
-        EXPECT_NE(log.Find("could not write"), "");
+        EXPECT_TRUE(log.Contains("could not write"));
         EXPECT_EQ(Preferences::GetInt("num_coins2", 0), 25);
         EXPECT_FALSE(Preferences::HasKey("skin"));
         EXPECT_FALSE(Preferences::Save());
@@ -427,7 +390,7 @@ TEST_F(PreferencesTest, RefusedWriteStillReadsBackAndSaveWritesItLater) {
     {
         OtherConnection other(File());
         ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));
-        LogLines log;
+        LogCapture log;
         EXPECT_FALSE(Preferences::DeleteAll());
         other.Exec("ROLLBACK");
     }

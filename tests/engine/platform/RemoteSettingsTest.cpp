@@ -4,6 +4,8 @@
 #include "engine/core/MainThread.h"
 #include "engine/platform/DataDir.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -21,43 +23,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "arcpark-remote-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-class LogLines {
-public:
-    LogLines() {
-        Log::SetQuiet(true);
-        m_id = Log::AddListener([this](std::string_view line) { m_lines.emplace_back(line); });
-    }
-    ~LogLines() {
-        Log::RemoveListener(m_id);
-        Log::SetQuiet(false);
-    }
-    bool Has(std::string_view part) const {
-        for (const auto& l : m_lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    std::vector<std::string> m_lines;
-    int m_id = 0;
-};
-
 /// A small HTTP/1.1 server on 127.0.0.1 that serves one connection at a time from its own thread.
 class TestHttpServer {
 public:
@@ -247,7 +212,7 @@ protected:
         ASSERT_EQ(RemoteSettings::GetInt("coins_per_rewarded", 30), 45);
     }
 
-    ScratchDir m_dir;
+    TempDir m_dir;
     TestHttpServer m_server;
     std::vector<Completion> m_completions;
     std::thread::id m_mainThread;
@@ -304,21 +269,21 @@ TEST_F(RemoteSettingsTest, CachedDocumentIsUsedFromStartUp) {
     // A damaged cache is ignored with a log line.
     RemoteSettings::Shutdown();
     std::ofstream(m_dir.Path() / "remote_settings.json") << "{\"source\": 3, \"document\": [";
-    LogLines log;
+    LogCapture log;
     RemoteSettings::Start("");
     EXPECT_EQ(RemoteSettings::GetInt("coins_per_rewarded", 30), 30);
-    EXPECT_TRUE(log.Has("ignored the cache"));
+    EXPECT_TRUE(log.Contains("ignored the cache"));
 }
 
 TEST_F(RemoteSettingsTest, TimeoutKeepsValuesAndLaterFetchesWork) {
     StartWithV1();
     RemoteSettings::SetTimeout(300ms);
     m_server.SetRoute("/settings", {200, "", "", "", true});
-    LogLines log;
+    LogCapture log;
     RemoteSettings::Fetch();
     WaitForCompletions(2);
     ExpectLast(false, false, 0);
-    EXPECT_TRUE(log.Has("fetch failed"));
+    EXPECT_TRUE(log.Contains("fetch failed"));
     EXPECT_EQ(RemoteSettings::GetInt("coins_per_rewarded", 30), 45);
 
     m_server.SetRoute("/settings", {200, kDocV2, "", "", false});
@@ -360,12 +325,12 @@ TEST_F(RemoteSettingsTest, RejectedAnswersKeepThePreviousValues) {
     for (const auto& c : kRejected) {
         SCOPED_TRACE(c.name);
         m_server.SetRoute("/settings", {c.status, c.body, "", "", false});
-        LogLines log;
+        LogCapture log;
         size_t before = m_completions.size();
         RemoteSettings::Fetch();
         WaitForCompletions(before + 1);
         ExpectLast(false, false, c.status);
-        EXPECT_TRUE(log.Has("kept the previous values"));
+        EXPECT_TRUE(log.Contains("kept the previous values"));
         EXPECT_EQ(RemoteSettings::GetInt("coins_per_rewarded", 30), 45);
         EXPECT_FALSE(RemoteSettings::HasKey("nested"));
         EXPECT_FALSE(RemoteSettings::HasKey("skip_levels_num"));
@@ -386,7 +351,7 @@ TEST_F(RemoteSettingsTest, OnlyWebAddressesGoToTheNetwork) {
     // otherwise follow; here it would connect to this same server).
     const std::string ftp =
         "ftp://127.0.0.1:" + m_server.Url("").substr(m_server.Url("").rfind(':') + 1) + "/x";
-    LogLines log;
+    LogCapture log;
     for (const std::string& target : {"file://" + local.string(), ftp}) {
         SCOPED_TRACE(target);
         m_server.SetRoute("/redirect", {302, "", "", target, false});
@@ -409,7 +374,7 @@ TEST_F(RemoteSettingsTest, OnlyWebAddressesGoToTheNetwork) {
         ExpectLast(false, false, 0);
         EXPECT_FALSE(RemoteSettings::HasKey("coins_per_rewarded"));
     }
-    EXPECT_TRUE(log.Has("unsupported source"));
+    EXPECT_TRUE(log.Contains("unsupported source"));
     EXPECT_EQ(m_server.Connections(), connections);
 }
 
@@ -494,10 +459,10 @@ TEST_F(RemoteSettingsTest, LocalFileValuesReadAsAsked) {
     for (const auto& c : kStrings)
         EXPECT_EQ(RemoteSettings::GetString(c.key, "default"), c.expect) << c.key;
 
-    LogLines log;
+    LogCapture log;
     RemoteSettings::Start((m_dir.Path() / "missing.json").string());
     WaitForCompletions(2);
     ExpectLast(false, false, 0);
-    EXPECT_TRUE(log.Has("cannot be read"));
+    EXPECT_TRUE(log.Contains("cannot be read"));
     EXPECT_EQ(RemoteSettings::GetInt("i", -1), 5);
 }
