@@ -1,0 +1,162 @@
+#include "engine/app/App.h"
+#include "engine/app/RunOptions.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GLRenderer.h"
+#include "engine/render/Screenshot.h"
+#include "engine/ui/UIDrawList.h"
+#include "engine/ui/UISystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+bool OffscreenWanted(const RunOptions& options) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && std::strcmp(driver, "offscreen") == 0) return true;
+    return !options.screenshotPath.empty() && Window::NoDisplay();
+}
+
+/// Restores the app's platform hooks when the run ends, whatever way it ends.
+struct HookGuard {
+    App& app;
+    ~HookGuard() {
+        app.m_onInput = nullptr;
+        app.m_onRender = nullptr;
+    }
+};
+
+} // namespace
+
+int RunWindowed(App& app, const RunOptions& options) {
+    Window window;
+    Window::Settings settings;
+    settings.width = options.windowWidth;
+    settings.height = options.windowHeight;
+    settings.offscreen = OffscreenWanted(options);
+    std::string error;
+    if (!window.Open(settings, error)) {
+        // A screenshot can still be taken without a display.
+        if (settings.offscreen || options.screenshotPath.empty()) {
+            std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+            return 1;
+        }
+        settings.offscreen = true;
+        if (!window.Open(settings, error)) {
+            std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    GLRenderer renderer;
+    if (!renderer.Init(error)) {
+        std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+        return 1;
+    }
+    Screen::Set(window.DrawableWidth(), window.DrawableHeight(), window.Dpi());
+
+    bool closed = false;
+    bool captureThisFrame = false;
+    bool captured = false;
+    std::vector<WindowEvent> events;
+    UIDrawList ui;
+    std::vector<uint8_t> pixels;
+    int shotWidth = 0, shotHeight = 0;
+    HookGuard guard{app};
+
+    app.m_onInput = [&] {
+        window.PollEvents(events);
+        for (const WindowEvent& e : events) {
+            switch (e.type) {
+            case WindowEvent::Type::Close:
+                closed = true;
+                break;
+            case WindowEvent::Type::Resized:
+                Screen::Set(window.DrawableWidth(), window.DrawableHeight(), window.Dpi());
+                break;
+            case WindowEvent::Type::FullscreenKey:
+                window.ToggleFullscreen();
+                Screen::Set(window.DrawableWidth(), window.DrawableHeight(), window.Dpi());
+                break;
+            case WindowEvent::Type::PointerDown:
+                Input::FeedPointer(PointerAction::Down, e.x, e.y, e.finger);
+                break;
+            case WindowEvent::Type::PointerMove:
+                Input::FeedPointer(PointerAction::Move, e.x, e.y, e.finger);
+                break;
+            case WindowEvent::Type::PointerUp:
+                Input::FeedPointer(PointerAction::Up, e.x, e.y, e.finger);
+                break;
+            }
+        }
+    };
+    app.m_onRender = [&](Scene& scene) {
+        int w = window.DrawableWidth(), h = window.DrawableHeight();
+        BuildUIDrawList(scene, ui);
+        renderer.Render(scene, Camera::Main(scene), w, h, &ui);
+        if (captureThisFrame) {
+            renderer.ReadPixels(w, h, pixels);
+            shotWidth = w;
+            shotHeight = h;
+            captured = true;
+        }
+        window.SwapBuffers();
+    };
+
+    // Runs with a frame or time limit step by the target frame time, so that their frames (and
+    // screenshots) come out the same on every machine; open-ended runs follow the clock.
+    const bool limited = options.frames >= 0 || options.seconds >= 0;
+    auto frameTime = [] {
+        int fps = Application::TargetFrameRate();
+        return fps > 0 ? 1.0f / static_cast<float>(fps) : App::kHeadlessFrameTime;
+    };
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    double played = 0;
+    for (int frame = 0; !closed && !Application::QuitRequested(); ++frame) {
+        if (options.frames >= 0 && frame >= options.frames) break;
+        float dt = frameTime();
+        if (!limited) {
+            auto now = Clock::now();
+            dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+        }
+        if (options.seconds >= 0 && played >= options.seconds) break;
+        bool lastFrame = (options.frames >= 0 && frame + 1 == options.frames) ||
+                         (options.seconds >= 0 && played + dt >= options.seconds);
+        // Without a limit the last frame is not known in advance: keep each one.
+        captureThisFrame = !options.screenshotPath.empty() && (lastFrame || !limited);
+        auto start = Clock::now();
+        app.StepFrame(dt);
+        played += dt;
+        // Pace to the target rate when the swap does not wait for the display.
+        int fps = Application::TargetFrameRate();
+        if (!limited && fps > 0 && !window.VsyncOn()) {
+            auto due =
+                start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            std::this_thread::sleep_until(due);
+        }
+    }
+
+    if (!options.screenshotPath.empty()) {
+        if (!captured) {
+            std::fprintf(stderr, "arcpark: no frame was rendered, so no screenshot was written\n");
+            return 1;
+        }
+        if (!Screenshot::WritePng(options.screenshotPath, window.DrawableWidth(), window.DrawableHeight(),
+                                  pixels, error)) {
+            std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+            return 1;
+        }
+        Log::Write("Screenshot written to " + options.screenshotPath);
+    }
+    return 0;
+}

@@ -1,0 +1,153 @@
+#include "engine/platform/Window.h"
+
+#include "engine/platform/DriverAllocationScope.h"
+
+#include <SDL2/SDL.h>
+#include <cstdlib>
+
+Window::~Window() {
+    Close();
+}
+
+bool Window::NoDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (!x11 || !*x11) && (!wayland || !*wayland);
+}
+
+bool Window::Open(const Settings& settings, std::string& error) {
+    DriverAllocationScope driver;
+    Close();
+    if (settings.offscreen) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    } else {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER); // back to SDL_VIDEODRIVER or the default
+    }
+    // Pointer input comes as mouse events, touches included; no need for a second stream.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot start the video system: ") + SDL_GetError();
+        return false;
+    }
+    m_sdlStarted = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    m_window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                settings.width, settings.height, flags);
+    if (!m_window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context) {
+        error = std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    SDL_GL_MakeCurrent(m_window, m_context);
+    m_vsync = settings.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!m_vsync) SDL_GL_SetSwapInterval(0);
+    RefreshSize();
+    return true;
+}
+
+void Window::Close() {
+    DriverAllocationScope driver;
+    if (m_context) SDL_GL_DeleteContext(m_context);
+    m_context = nullptr;
+    if (m_window) SDL_DestroyWindow(m_window);
+    m_window = nullptr;
+    if (m_sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    m_sdlStarted = false;
+    m_fullscreen = false;
+}
+
+std::string Window::VideoDriver() const {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d ? d : "";
+}
+
+void Window::RefreshSize() {
+    SDL_GL_GetDrawableSize(m_window, &m_drawableWidth, &m_drawableHeight);
+    SDL_GetWindowSize(m_window, &m_windowWidth, &m_windowHeight);
+    float ddpi = 0;
+    int display = SDL_GetWindowDisplayIndex(m_window);
+    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) ddpi = 160;
+    // The display reports dots per inch of window units; the drawable may be denser.
+    float scale =
+        m_windowWidth > 0 ? static_cast<float>(m_drawableWidth) / static_cast<float>(m_windowWidth) : 1;
+    m_dpi = ddpi * scale;
+}
+
+void Window::PollEvents(std::vector<WindowEvent>& out) {
+    DriverAllocationScope driver;
+    out.clear();
+    if (!m_window) return;
+    float sx =
+        m_windowWidth > 0 ? static_cast<float>(m_drawableWidth) / static_cast<float>(m_windowWidth) : 1;
+    float sy =
+        m_windowHeight > 0 ? static_cast<float>(m_drawableHeight) / static_cast<float>(m_windowHeight) : 1;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            out.push_back({WindowEvent::Type::Close});
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                out.push_back({WindowEvent::Type::Close});
+            } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                       e.window.event == SDL_WINDOWEVENT_RESIZED) {
+                RefreshSize();
+                sx = m_windowWidth > 0
+                         ? static_cast<float>(m_drawableWidth) / static_cast<float>(m_windowWidth)
+                         : 1;
+                sy = m_windowHeight > 0
+                         ? static_cast<float>(m_drawableHeight) / static_cast<float>(m_windowHeight)
+                         : 1;
+                out.push_back({WindowEvent::Type::Resized});
+            }
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
+                out.push_back({WindowEvent::Type::FullscreenKey});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                auto type = e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Type::PointerDown
+                                                          : WindowEvent::Type::PointerUp;
+                out.push_back(
+                    {type, static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy});
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            out.push_back({WindowEvent::Type::PointerMove, static_cast<float>(e.motion.x) * sx,
+                           static_cast<float>(e.motion.y) * sy});
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Window::SwapBuffers() {
+    DriverAllocationScope driver;
+    if (m_window) SDL_GL_SwapWindow(m_window);
+}
+
+void Window::ToggleFullscreen() {
+    DriverAllocationScope driver;
+    if (!m_window) return;
+    bool want = !m_fullscreen;
+    if (SDL_SetWindowFullscreen(m_window, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) m_fullscreen = want;
+    RefreshSize();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+/// What happened to the window since the last poll. Pointer positions are in drawable pixels
+/// (the same pixels as the screen size), origin top-left.
+struct WindowEvent {
+    enum class Type { Close, Resized, PointerDown, PointerMove, PointerUp, FullscreenKey };
+    Type type;
+    float x = 0, y = 0;
+    int64_t finger = 0; ///< 0 for the mouse
+};
+
+/// The game's window with an OpenGL 3.3 core context (SDL2). With SDL's offscreen video driver
+/// it runs without a display (Mesa's software GL): the frames can still be read back.
+class Window {
+public:
+    struct Settings {
+        int width = 540; ///< window size in screen units
+        int height = 960;
+        std::string title = "Arc Park";
+        bool offscreen = false; ///< use SDL's offscreen driver
+        bool vsync = true;
+    };
+
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    /// Opens the window and makes its context current; false with a message when there is no
+    /// video driver or no GL 3.3 context.
+    bool Open(const Settings& settings, std::string& error);
+    void Close();
+    bool IsOpen() const { return m_window != nullptr; }
+
+    /// The size in pixels that drawing covers (larger than the window on high-DPI screens).
+    int DrawableWidth() const { return m_drawableWidth; }
+    int DrawableHeight() const { return m_drawableHeight; }
+    /// Dots per inch of the drawable (160 when the display does not say).
+    float Dpi() const { return m_dpi; }
+    /// The video driver in use ("x11", "wayland", "offscreen", ...).
+    std::string VideoDriver() const;
+    bool VsyncOn() const { return m_vsync; }
+
+    /// Appends the events since the last poll to `out` (cleared first).
+    void PollEvents(std::vector<WindowEvent>& out);
+    void SwapBuffers();
+    void ToggleFullscreen();
+    bool IsFullscreen() const { return m_fullscreen; }
+
+    /// True when no display can be reached (no X11 or Wayland display named).
+    static bool NoDisplay();
+
+private:
+    void RefreshSize();
+
+    SDL_Window* m_window = nullptr;
+    void* m_context = nullptr;
+    bool m_sdlStarted = false;
+    int m_drawableWidth = 0;
+    int m_drawableHeight = 0;
+    int m_windowWidth = 0;
+    int m_windowHeight = 0;
+    float m_dpi = 160;
+    bool m_vsync = false;
+    bool m_fullscreen = false;
+};

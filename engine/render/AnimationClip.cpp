@@ -1,0 +1,140 @@
+#include "engine/render/AnimationClip.h"
+
+#include "engine/data/Content.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+std::map<std::string, std::shared_ptr<const AnimationClip>, std::less<>>& Cache() {
+    static auto* cache = new std::map<std::string, std::shared_ptr<const AnimationClip>, std::less<>>;
+    return *cache;
+}
+
+/// The key before `time` and the blend towards the next one.
+void Locate(const std::vector<AnimationClip::Key>& keys, float time, size_t& lo, float& f) {
+    lo = 0;
+    f = 0;
+    if (time <= keys.front().time) return;
+    if (time >= keys.back().time) {
+        lo = keys.size() - 1;
+        return;
+    }
+    while (lo + 1 < keys.size() && keys[lo + 1].time < time)
+        ++lo;
+    float span = keys[lo + 1].time - keys[lo].time;
+    f = span > 0 ? (time - keys[lo].time) / span : 1;
+}
+} // namespace
+
+Vec3 AnimationClip::SampleVector(const Curve& curve, float time) {
+    size_t i;
+    float f;
+    Locate(curve.keys, time, i, f);
+    if (f <= 0) return curve.keys[i].value;
+    return Math::LerpUnclamped(curve.keys[i].value, curve.keys[i + 1].value, f);
+}
+
+Quat AnimationClip::SampleRotation(const Curve& curve, float time) {
+    size_t i;
+    float f;
+    Locate(curve.keys, time, i, f);
+    if (f <= 0) return curve.keys[i].rotation;
+    return Math::Slerp(curve.keys[i].rotation, curve.keys[i + 1].rotation, f);
+}
+
+std::shared_ptr<const AnimationClip>
+AnimationClip::FromJson(std::string_view name, const nlohmann::json& value, std::string& error) {
+    auto fail = [&](const std::string& where, const std::string& what) {
+        error = name.empty() ? (where.empty() ? what : where + ": " + what)
+                             : std::string(name) + (where.empty() ? "" : ":" + where) + ": " + what;
+        return nullptr;
+    };
+    if (!value.is_object()) return fail("", "expected an animation clip object");
+    auto clip = std::make_shared<AnimationClip>();
+    clip->m_name = std::string(name);
+    FieldError e;
+    for (auto& [key, v] : value.items()) {
+        if (key == "length") {
+            if (!detail::ReadFloat(v, clip->m_length, e) || clip->m_length < 0)
+                return fail("/length",
+                            e.message.empty() ? "expected a length of 0 or more seconds" : e.message);
+        } else if (key == "loop") {
+            if (!v.is_boolean()) return fail("/loop", "expected true or false");
+            clip->m_loop = v.get<bool>();
+        } else if (key != "curves" && key != "name") {
+            return fail("/" + key, "unknown key of an animation clip (length, loop, curves)");
+        }
+    }
+    if (value.contains("curves")) {
+        const auto& curves = value["curves"];
+        if (!curves.is_array()) return fail("/curves", "expected an array");
+        for (size_t c = 0; c < curves.size(); ++c) {
+            const std::string at = "/curves/" + std::to_string(c);
+            const auto& cj = curves[c];
+            if (!cj.is_object()) return fail(at, "expected {\"path\", \"property\", \"keys\"}");
+            Curve curve;
+            if (cj.contains("path")) {
+                if (!cj["path"].is_string()) return fail(at + "/path", "expected a path of child names");
+                curve.path = cj["path"].get<std::string>();
+            }
+            std::string prop = cj.value("property", "");
+            if (prop == "position") {
+                curve.property = Property::Position;
+            } else if (prop == "rotation") {
+                curve.property = Property::Rotation;
+            } else if (prop == "scale") {
+                curve.property = Property::Scale;
+            } else {
+                return fail(at + "/property", "expected \"position\", \"rotation\" or \"scale\"");
+            }
+            if (!cj.contains("keys") || !cj["keys"].is_array() || cj["keys"].empty())
+                return fail(at + "/keys", "expected an array of [time, x, y, z] keys");
+            const auto& keys = cj["keys"];
+            for (size_t k = 0; k < keys.size(); ++k) {
+                float vals[4];
+                FieldError ke;
+                if (!detail::ReadVecN(keys[k], vals, 4, ke))
+                    return fail(at + "/keys/" + std::to_string(k) + ke.pointer, "expected [time, x, y, z]");
+                if (vals[0] < 0)
+                    return fail(at + "/keys/" + std::to_string(k), "a key's time may not be negative");
+                Key key{vals[0], {vals[1], vals[2], vals[3]}, Math::Euler(Vec3(vals[1], vals[2], vals[3]))};
+                if (!curve.keys.empty() && key.time < curve.keys.back().time)
+                    return fail(at + "/keys/" + std::to_string(k), "keys must be in time order");
+                curve.keys.push_back(key);
+            }
+            clip->m_length = std::max(clip->m_length, curve.keys.back().time);
+            clip->m_curves.push_back(std::move(curve));
+        }
+    }
+    return clip;
+}
+
+std::shared_ptr<const AnimationClip> AnimationClip::Load(std::string_view path, std::string& error) {
+    auto& cache = Cache();
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    auto text = Content::ReadText(path, error);
+    if (!text) return nullptr;
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = std::string(path) + ": not valid JSON at byte " + std::to_string(e.byte);
+        return nullptr;
+    }
+    auto clip = FromJson(path, j, error);
+    if (clip) cache.emplace(std::string(path), clip);
+    return clip;
+}
+
+std::shared_ptr<const AnimationClip> AnimationClip::LoadAsset(const nlohmann::json& value, LoadContext&,
+                                                              std::string& error) {
+    if (value.is_string()) return Load(value.get<std::string>(), error);
+    if (value.is_object()) return FromJson("", value, error);
+    error = "expected an animation clip file path or a clip object";
+    return nullptr;
+}
+
+void AnimationClip::ClearCache() {
+    Cache().clear();
+}

@@ -1,0 +1,191 @@
+#include "engine/render/Material.h"
+
+#include "engine/data/Content.h"
+#include "engine/render/Texture.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+std::map<std::string, std::shared_ptr<Material>, std::less<>>& Cache() {
+    static auto* cache = new std::map<std::string, std::shared_ptr<Material>, std::less<>>;
+    return *cache;
+}
+
+template <class V, class P> V* FindProp(std::vector<P>& props, int id) {
+    for (P& p : props) {
+        if (p.id == id) return &p.value;
+    }
+    return nullptr;
+}
+template <class V, class P> const V* FindProp(const std::vector<P>& props, int id) {
+    for (const P& p : props) {
+        if (p.id == id) return &p.value;
+    }
+    return nullptr;
+}
+} // namespace
+
+Material::Material(std::shared_ptr<const Shader> shader) {
+    SetShader(std::move(shader));
+}
+
+void Material::SetShader(std::shared_ptr<const Shader> shader) {
+    m_shader = shader ? std::move(shader) : Shader::Get(ShaderKind::Day);
+}
+
+Color Material::GetColor(int property) const {
+    if (const Color* c = FindProp<Color>(m_colors, property)) return *c;
+    if (const Color* d = m_shader->DefaultColorOf(property)) return *d;
+    return Color::Clear();
+}
+
+void Material::SetColor(int property, const Color& value) {
+    if (Color* c = FindProp<Color>(m_colors, property)) {
+        *c = value;
+    } else {
+        m_colors.push_back({property, value});
+    }
+}
+
+float Material::GetFloat(int property) const {
+    if (const float* f = FindProp<float>(m_floats, property)) return *f;
+    if (const float* d = m_shader->DefaultFloatOf(property)) return *d;
+    return 0;
+}
+
+void Material::SetFloat(int property, float value) {
+    if (float* f = FindProp<float>(m_floats, property)) {
+        *f = value;
+    } else {
+        m_floats.push_back({property, value});
+    }
+}
+
+const std::shared_ptr<const Texture>& Material::GetTexture(int property) const {
+    static const std::shared_ptr<const Texture> none;
+    const auto* t = FindProp<std::shared_ptr<const Texture>>(m_textures, property);
+    return t ? *t : none;
+}
+
+void Material::SetTexture(int property, std::shared_ptr<const Texture> texture) {
+    if (auto* t = FindProp<std::shared_ptr<const Texture>>(m_textures, property)) {
+        *t = std::move(texture);
+    } else {
+        m_textures.push_back({property, std::move(texture)});
+    }
+}
+
+bool Material::HasProperty(std::string_view name) const {
+    int id = MaterialProperty::Id(name);
+    return FindProp<Color>(m_colors, id) || FindProp<float>(m_floats, id) ||
+           FindProp<std::shared_ptr<const Texture>>(m_textures, id) || m_shader->DefaultColorOf(id) ||
+           m_shader->DefaultFloatOf(id) || id == MaterialProperty::kMainTex;
+}
+
+std::shared_ptr<Material> Material::Clone() const {
+    auto copy = std::make_shared<Material>(*this);
+    copy->m_name = m_name + " (copy)";
+    return copy;
+}
+
+std::shared_ptr<Material> Material::FromJson(std::string_view name, const nlohmann::json& value,
+                                             std::string& error) {
+    auto fail = [&](const std::string& where, const std::string& what) {
+        // Inline materials have no name: the loader puts the field's place in front.
+        if (name.empty()) {
+            error = where.empty() ? what : where + ": " + what;
+        } else {
+            error = std::string(name) + (where.empty() ? "" : ":" + where) + ": " + what;
+        }
+        return nullptr;
+    };
+    if (!value.is_object()) return fail("", "expected a material object");
+    auto mat = std::make_shared<Material>();
+    mat->m_name = std::string(name);
+    struct NoRefs : LoadContext {
+        SceneObject* ResolveObject(std::string_view, std::string& e) override {
+            e = "a material cannot refer to scene objects";
+            return nullptr;
+        }
+        std::shared_ptr<const Prefab> LoadPrefab(std::string_view, std::string& e) override {
+            e = "a material cannot refer to prefabs";
+            return nullptr;
+        }
+    } ctx;
+    auto readColor = [&](const nlohmann::json& j, const std::string& where, int id) -> bool {
+        Color c;
+        FieldError e;
+        if (!FieldTraits<Color>::Read(c, j, ctx, e)) return fail(where + e.pointer, e.message), false;
+        mat->SetColor(id, c);
+        return true;
+    };
+    auto readTexture = [&](const nlohmann::json& j, const std::string& where, int id) -> bool {
+        std::string err;
+        auto tex = Texture::LoadAsset(j, ctx, err);
+        if (!tex) return fail(where, err), false;
+        mat->SetTexture(id, std::move(tex));
+        return true;
+    };
+    for (auto& [key, v] : value.items()) {
+        const std::string where = "/" + key;
+        if (key == "shader") {
+            std::string err;
+            auto shader = Shader::LoadAsset(v, ctx, err);
+            if (!shader) return fail(where, err);
+            mat->SetShader(std::move(shader));
+        } else if (key == "color") {
+            if (!readColor(v, where, MaterialProperty::kColor)) return nullptr;
+        } else if (key == "texture") {
+            if (!readTexture(v, where, MaterialProperty::kMainTex)) return nullptr;
+        } else if (key == "colors" || key == "floats" || key == "textures") {
+            if (!v.is_object()) return fail(where, "expected an object of property names and values");
+            for (auto& [prop, pv] : v.items()) {
+                const std::string at = where + "/" + prop;
+                int id = MaterialProperty::Id(prop);
+                if (key == "colors") {
+                    if (!readColor(pv, at, id)) return nullptr;
+                } else if (key == "textures") {
+                    if (!readTexture(pv, at, id)) return nullptr;
+                } else {
+                    float f = 0;
+                    FieldError e;
+                    if (!detail::ReadFloat(pv, f, e)) return fail(at, e.message);
+                    mat->SetFloat(id, f);
+                }
+            }
+        } else if (key != "name") {
+            return fail(where,
+                        "unknown key of a material (shader, color, texture, colors, floats, textures)");
+        }
+    }
+    return mat;
+}
+
+std::shared_ptr<Material> Material::Load(std::string_view path, std::string& error) {
+    auto& cache = Cache();
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    auto text = Content::ReadText(path, error);
+    if (!text) return nullptr;
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = std::string(path) + ": not valid JSON at byte " + std::to_string(e.byte);
+        return nullptr;
+    }
+    auto mat = FromJson(path, j, error);
+    if (mat) cache.emplace(std::string(path), mat);
+    return mat;
+}
+
+std::shared_ptr<Material> Material::LoadAsset(const nlohmann::json& value, LoadContext&, std::string& error) {
+    if (value.is_string()) return Load(value.get<std::string>(), error);
+    if (value.is_object()) return FromJson("", value, error);
+    error = "expected a material file path or a material object";
+    return nullptr;
+}
+
+void Material::ClearCache() {
+    Cache().clear();
+}

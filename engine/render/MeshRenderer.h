@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
+
+#include <memory>
+
+/// Draws one procedural mesh with a material. Content: {"type": "MeshRenderer", "mesh": "Box",
+/// "size": [1, 1, 1], "segments": 24, "material": ...}; "Ring" names the torus.
+class MeshRenderer : public Renderer {
+public:
+    MeshKind Kind() const { return m_mesh; }
+    Vec3 Size() const { return m_size; }
+    int Segments() const { return m_segments; }
+    void SetMesh(MeshKind kind, const Vec3& size, int segments = 24);
+    /// The mesh for the current kind, size and segments (shared with equal renderers).
+    const Mesh& GetMesh() const;
+
+    ShaderKind DefaultShader() const override { return ShaderKind::Day; }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    static void Reflect(TypeBuilder<MeshRenderer>& t);
+
+    size_t m_renderSlot = static_cast<size_t>(-1); ///< place in the scene's render list
+
+private:
+    MeshKind m_mesh = MeshKind::Box;
+    Vec3 m_size{1, 1, 1}; ///< the box the shape fills, in local units
+    int m_segments = 24;
+    mutable std::shared_ptr<const Mesh> m_cached;
+    mutable MeshKind m_cachedKind = MeshKind::Box;
+    mutable Vec3 m_cachedSize{0};
+    mutable int m_cachedSegments = 0;
+};
