@@ -14,9 +14,10 @@ std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>>& Cache() {
     static std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> cache;
     return cache;
 }
+/// Never destroyed: clips held by other static objects may go after this file's statics.
 std::vector<const AudioClip*>& LiveClips() {
-    static std::vector<const AudioClip*> clips;
-    return clips;
+    static auto* clips = new std::vector<const AudioClip*>();
+    return *clips;
 }
 } // namespace
 

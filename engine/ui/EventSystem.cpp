@@ -11,9 +11,10 @@
 #include <vector>
 
 namespace {
+/// Never destroyed, so event systems that go late at exit can still take themselves off.
 std::vector<EventSystem*>& Systems() {
-    static std::vector<EventSystem*> systems;
-    return systems;
+    static auto* systems = new std::vector<EventSystem*>();
+    return *systems;
 }
 } // namespace
 

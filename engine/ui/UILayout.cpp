@@ -13,9 +13,10 @@
 
 namespace {
 
+/// Never destroyed, so canvases that go late at exit can still take themselves off.
 std::vector<Canvas*>& Registered() {
-    static std::vector<Canvas*> canvases;
-    return canvases;
+    static auto* canvases = new std::vector<Canvas*>();
+    return *canvases;
 }
 
 /// The scene's root canvases in drawing order, in a list kept from frame to frame.

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "engine/core/Application.h"
+#include "engine/data/Prefab.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -139,6 +140,53 @@ TEST_F(UILayoutFixture, HiddenObjectsDisabledGraphicsAndGroupsShapeTheList) {
     EXPECT_EQ(list.quads[0].color.r, 1.0f);
     group->SetAlpha(0);
     EXPECT_TRUE(Draw().quads.empty());
+}
+
+TEST(UIPlacement, CopiesLandWhereTheyArePut) {
+    Screen::Set(1000, 1000, 160);
+    SceneRunner runner;
+    Scene& scene = runner.GetScene();
+    const char* live = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Layer", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                                          "sizeDelta": [0, 0]}]},
+        {"name": "Marker", "active": false, "components": [
+          {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "anchoredPosition": [-50, -60]},
+          {"type": "Image"}]}]}]})";
+    // Templates are read into a scene that never runs, like prefab files.
+    const char* templates = R"({"objects": [
+        {"name": "Corner", "components": [
+          {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "anchoredPosition": [30, 40]}]},
+        {"name": "Coin", "position": [5, 0, 0], "components": [
+          {"type": "RectTransform", "anchoredPosition": [0, 10]}, {"type": "Image"}]}]})";
+    Scene templateScene(false);
+    std::string error;
+    ASSERT_TRUE(SceneLoader::LoadSceneText("live.json", live, scene, error)) << error;
+    ASSERT_TRUE(SceneLoader::LoadSceneText("templates.json", templates, templateScene, error)) << error;
+    Transform& layer = scene.Find("Canvas/Layer")->GetTransform();
+
+    // A template copied under a parent takes its anchored place there (plus its own position).
+    SceneObject* corner = CloneTree(*templateScene.Find("Corner"), scene, &layer);
+    scene.Activate(*corner);
+    EXPECT_EQ(corner->GetTransform().LocalPosition(), Vec3(530, 540, 0));
+    SceneObject* coin = CloneTree(*templateScene.Find("Coin"), scene, &layer);
+    scene.Activate(*coin);
+    EXPECT_EQ(coin->GetTransform().LocalPosition(), Vec3(5, 10, 0));
+
+    // Put at a world position, the position stands in for the template's own; a centred template
+    // with no anchored offset would land exactly there.
+    SceneObject* flying =
+        Instantiate(*templateScene.Find("Coin"), Vec3(-100, 200, 0), Math::Identity(), &layer);
+    EXPECT_EQ(flying->GetTransform().Position(), Vec3(-100, 210, 0));
+
+    // A hidden element of the scene was placed with the canvas; its copies keep that place.
+    SceneObject* marker = scene.Find("Canvas/Marker");
+    EXPECT_EQ(marker->GetTransform().LocalPosition(), Vec3(450, 440, 0));
+    marker->GetTransform().SetLocalPosition(Vec3(0, 0, 0));
+    SceneObject* copy = Instantiate(*marker, marker->GetTransform().Position(), Math::Identity(), &layer);
+    copy->SetActive(true);
+    EXPECT_EQ(copy->GetTransform().Position(), Vec3(0, 0, 0));
+    EXPECT_EQ(copy->GetComponent<RectTransform>()->AnchoredPosition(), Vec2(-500, -500));
+    Screen::Set(540, 960, 160);
 }
 
 TEST(UIText, LinesWrapAndAlign) {
