@@ -16,6 +16,8 @@ void Hero::Reflect(TypeBuilder<Hero>& t) {
 
 void Hero::Awake() {
     parabola = GetSceneObject().AddComponent<ParabolaController>();
+    m_rigidbody = GetComponent<Rigidbody>();
+    if (m_rigidbody) m_rigidbody->SetKinematic(true);
     m_isOnTrajectory = false;
     m_isActive = false;
     m_isCrashed = false;
@@ -57,6 +59,7 @@ void Hero::Crash(const Vec3&, const std::string&) {
     if (Game* game = Game::Instance()) game->onCrash();
     m_isOnTrajectory = false;
     m_isActive = false;
+    if (m_rigidbody) m_rigidbody->SetKinematic(false);
     m_isCrashed = true;
 }
 
@@ -76,6 +79,7 @@ void Hero::FixedUpdate() {
     ParabolaController* flight = parabola.Get();
     if (flight) flight->RefreshTransforms(1);
     if (!m_isOnTrajectory) lerpTime = 0;
+    if (m_isCrashed && m_rigidbody) m_rigidbody->AddForce(Vec3(0, -350, 0));
     float a = std::fabs(m_shotAngleFactor);
     if (d < 2) Stop(m_finishPoint.Get(), a > 0.15f);
 

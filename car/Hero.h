@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Rigidbody.h"
 
 #include <string>
 
@@ -25,6 +26,7 @@ public:
     Vec3 m_moveVector{0}; ///< displacement during the last physics tick
     Vec3 m_startPos{0};
     Vec3 m_finishPos{0};
+    Ref<Rigidbody> m_rigidbody;
     float m_shotWaitTime = 0.1f; ///< seconds between Shot and the start of the drive
     float m_posY = 0;
     bool m_isLastPart = false;

@@ -1,5 +1,9 @@
 #include "game/LineHeight.h"
 
+#include "engine/core/Layers.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Physics.h"
+
 REGISTER_TYPE(LineHeight);
 
 void LineHeight::Reflect(TypeBuilder<LineHeight>& t) {
@@ -9,9 +13,17 @@ void LineHeight::Reflect(TypeBuilder<LineHeight>& t) {
 }
 
 void LineHeight::UpdateRay() {
-    // Ramps are found by ray casts once the physics layer is in; until then no marker is over one.
+    constexpr float kRayLength = 5.0f;
+    Vec3 p = GetTransform().Position();
+    auto hit = Physics::Raycast(Vec3(p.x, m_rayHeight, p.z), Vec3(0, -1, 0), kRayLength,
+                                Layers::GetMask({"Raycast"}));
     m_isOnTraplin = false;
-    y = 0;
+    if (!hit) {
+        y = 0;
+    } else if (hit->object && hit->object->CompareTag("TramplinBound")) {
+        m_isOnTraplin = true;
+        y = m_rayHeight - hit->distance + m_pointHeight;
+    }
 }
 
 void LineHeight::DisableRenderer() {

@@ -11,7 +11,9 @@
 
 class Game;
 class GameUI;
+inline namespace game_ui {
 class Window;
+}
 class WndGameOver;
 class wndGameWin;
 

@@ -1,0 +1,310 @@
+#include "game/GameSceneFixture.h"
+
+#include "actors/Target.h"
+#include "car/Hero.h"
+#include "engine/core/Time.h"
+#include "game/Game.h"
+#include "game/LevelController.h"
+#include "game/LevelPart.h"
+#include "ui/UIProc.h"
+#include "ui/Window.h"
+#include "ui/WndGameOver.h"
+#include "ui/wndGameWin.h"
+
+namespace {
+
+constexpr float kCentreX = 270, kCentreY = 480; ///< a point of the play area clear of every button
+
+class GameFlow : public GameScene {
+protected:
+    Game& TheGame() { return *Game::Instance(); }
+    LevelController& Level() { return *Game::Instance()->m_levelController; }
+    LevelPart& Stage() { return *Level().CurrentPart(); }
+    Hero& Car() { return *Stage().m_hero; }
+
+    /// A finger down on the play area, held for a few frames, and lifted: one shot.
+    void Shoot() {
+        Input::FeedPointer(PointerAction::Down, kCentreX, kCentreY);
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        Input::FeedPointer(PointerAction::Up, kCentreX, kCentreY);
+        Frame();
+    }
+    /// Shoots the current stage and, once the car has stopped, puts it `offset` from the target.
+    void ShootAndPark(const Vec3& offset = Vec3(0)) {
+        ASSERT_TRUE(Level().isReady);
+        Shoot();
+        ASSERT_FALSE(Level().isReady) << "the release became a shot";
+        RunFor(1.0f);
+        ASSERT_TRUE(Car().isCarStop) << "the car drove to its finish point and stopped";
+        Car().GetTransform().SetPosition(Stage().m_target->GetTransform().Position() + offset);
+    }
+    void StartAtLevel(int level) {
+        Stats::Instance().level(level);
+        Start();
+        RunFor(0.3f); // past the input delay
+    }
+    bool Visible(const char* path) {
+        SceneObject* o = GetScene().Find(path);
+        return o && o->ActiveInHierarchy();
+    }
+};
+
+TEST_F(GameFlow, FirstLaunchStartsLevelOneOnDayZeroInEverySink) {
+    Start();
+    Frame();
+    SinkEvent main = Last("main", "LEVEL_START");
+    EXPECT_EQ(main.params, nlohmann::json({{"level", "1"}, {"day", "0"}}));
+    SinkEvent engine = Last("engine", "LEVEL_START");
+    EXPECT_EQ(engine.params, nlohmann::json({{"level", 1}, {"day", 0}}));
+    SinkEvent reporter = Last("reporter", "level_start");
+    EXPECT_EQ(reporter.params, nlohmann::json({{"level", 1}, {"day", 0}}));
+    EXPECT_EQ(Level().GetSceneObject().Name(), "Level01");
+    EXPECT_TRUE(Visible("UI/MainMenu"));
+    EXPECT_FALSE(Visible("UI/GameWin"));
+    EXPECT_EQ(Application::TargetFrameRate(), 60);
+    EXPECT_FALSE(Application::MultiTouchEnabled());
+}
+
+TEST_F(GameFlow, LevelNumbersWrapOverTheTemplates) {
+    Start();
+    Frame();
+    // Two templates in the scene.
+    const std::pair<int, int> cases[] = {{1, 0}, {2, 1}, {3, 0}, {4, 1}, {31, 0}, {0, 1}, {-2, 1}};
+    for (auto [level, index] : cases) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(TheGame().GetLevelNum(level), index);
+    }
+}
+
+TEST_F(GameFlow, ParkedStagesLeadToTheFinishWithTheStoredProgress) {
+    Stats::Instance().gloabalLevel(7);
+    StartAtLevel(2);
+    Stats::Instance().restarts(2);
+    ASSERT_EQ(Level().GetLevelParts(), 3);
+    EXPECT_EQ(Level().m_index, 0);
+
+    for (int stage = 0; stage < 3; ++stage) {
+        SCOPED_TRACE(stage);
+        ShootAndPark();
+        RunFor(0.2f); // 1.2 s after the release: the parking check
+        RunFor(0.6f); // 1.8 s: the stage is decided
+        SinkEvent compl_ = Last("engine", "STAGE_COMPL");
+        EXPECT_EQ(compl_.params,
+                  nlohmann::json({{"level", 2}, {"stage", stage}, {"global", 7 + stage}, {"day", 0}}));
+        EXPECT_EQ(Stats::Instance().scores(), stage + 1);
+        if (stage == 2) break;
+        EXPECT_EQ(Level().m_index, stage + 1);
+        EXPECT_FALSE(Level().isReady) << "the next stage waits for its car";
+        RunFor(1.05f); // 2.8 s: the next stage's car is placed and aiming is open
+        EXPECT_TRUE(Level().isReady);
+        EXPECT_TRUE(Stage().m_isPartActive);
+        EXPECT_FALSE(Visible(("Game/Level02/Stage" + std::to_string(stage)).c_str()))
+            << "the finished stage is hidden";
+        EXPECT_NEAR(glm::distance(Car().GetTransform().Position(), Stage().m_ballPoint->Position()), 0, 1e-3f)
+            << "the next car starts where the last one was sent";
+    }
+
+    Stats& stats = Stats::Instance();
+    EXPECT_EQ(stats.level(), 3);
+    EXPECT_EQ(stats.gloabalLevel(), 10);
+    EXPECT_EQ(stats.restarts(), 0);
+    EXPECT_EQ(Last("main", "LEVEL_COMPL").params, nlohmann::json({{"level", "2"}, {"day", "0"}}));
+    EXPECT_EQ(Last("reporter", "level_finish").params,
+              nlohmann::json({{"level", 2}, {"result", "win"}, {"day", 0}}));
+    ASSERT_TRUE(Visible("UI/GameWin"));
+    auto* win = GetScene().Find("UI/GameWin")->GetComponent<wndGameWin>();
+    EXPECT_EQ(win->m_txtComplete->GetText(), "LEVEL 3\nCOMPLETED!")
+        << "the win window gets the level already reached";
+    EXPECT_EQ(win->m_totalCoins, TheGame().m_coinPerLevel);
+    EXPECT_FALSE(Visible("UI/GameOver"));
+}
+
+TEST_F(GameFlow, ParkingRadiusIsStrict) {
+    struct Case {
+        const char* name;
+        float distance;
+        bool parked;
+    };
+    const Case cases[] = {
+        {"just inside", 4.99f, true}, {"on the radius", 5.0f, false}, {"on the target", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAtLevel(1);
+        ShootAndPark(Vec3(c.distance, 0, 0));
+        RunFor(0.8f);
+        EXPECT_EQ(Stats::Instance().level(), c.parked ? 2 : 1);
+        EXPECT_EQ(Visible("UI/GameWin"), c.parked);
+        EXPECT_EQ(Visible("UI/GameOver"), !c.parked);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(GameFlow, CrashSendsItsEventsInOrderAndEndsInGameOver) {
+    StartAtLevel(1);
+    Shoot();
+    RunFor(0.2f);
+    ASSERT_TRUE(Car().m_isOnTrajectory);
+    Car().Crash(Vec3(0), "Prop");
+    EXPECT_TRUE(TheGame().IsGamover());
+    EXPECT_EQ(Haptics::RecentPulses().size(), 1u) << "the crash gives one light pulse";
+
+    auto main = Names("main");
+    ASSERT_GE(main.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(main.end() - 2, main.end()),
+              (std::vector<std::string>{"STAGE_FAIL", "LEVEL_FAIL"}));
+    SinkEvent fail = Last("engine", "STAGE_FAIL"), lose = Last("reporter", "level_finish"),
+              levelFail = Last("engine", "LEVEL_FAIL");
+    EXPECT_EQ(fail.params, nlohmann::json({{"level", 1}, {"stage", 0}, {"global", 1}, {"day", 0}}));
+    EXPECT_EQ(lose.params, nlohmann::json({{"level", 1}, {"result", "lose"}, {"day", 0}}));
+    EXPECT_EQ(levelFail.params, nlohmann::json({{"level", 1}, {"stage", 0}, {"day", 0}}));
+    EXPECT_LE(fail.t, lose.t);
+    EXPECT_LE(lose.t, levelFail.t);
+
+    // Input is ignored from the crash on.
+    Input::FeedPointer(PointerAction::Down, kCentreX, kCentreY);
+    Frame();
+    EXPECT_FALSE(TheGame().m_isPressed);
+    Input::FeedPointer(PointerAction::Up, kCentreX, kCentreY);
+
+    RunFor(1.8f);
+    ASSERT_TRUE(Visible("UI/GameOver"));
+    EXPECT_FALSE(Visible("UI/GameOver/Continue")) << "no continue after a crash in the first stage";
+    EXPECT_TRUE(Visible("UI/GameOver/Restart"));
+    EXPECT_EQ(Stats::Instance().level(), 1);
+    EXPECT_TRUE(GetScene().Find("Sounds/game_over")->GetComponent<AudioSource>()->IsPlaying());
+    EXPECT_TRUE(GetScene().Find("Sounds/4pok")->GetComponent<AudioSource>()->IsPlaying());
+}
+
+TEST_F(GameFlow, ContinueResumesAtTheCrashedStageWithEarlierCoins) {
+    StartAtLevel(2);
+    Level().AddCoin();
+    Level().AddCoin();
+    ShootAndPark();
+    RunFor(1.85f); // stage 0 parked; stage 1 ready
+    ASSERT_EQ(Level().m_index, 1);
+    ASSERT_TRUE(Level().isReady);
+    Level().AddCoin(); // picked up in the stage that will crash: lost with it
+    Shoot();
+    RunFor(0.2f);
+    Car().Crash(Vec3(0), "Building");
+    RunFor(1.8f);
+    ASSERT_TRUE(Visible("UI/GameOver"));
+    ASSERT_TRUE(Visible("UI/GameOver/Continue")) << "a crash past the first stage offers the continue";
+    EXPECT_EQ(Stats::Instance().bestScores(), 1);
+
+    LevelController* crashed = &Level();
+    UIProc::Instance()->onClickContinue(); // a debug build's video pays out at once
+    EXPECT_FALSE(Visible("UI/GameOver"));
+    EXPECT_EQ(Last("reporter", "video_ads_watch").params,
+              nlohmann::json({{"ad_type", "rewarded"}, {"placement", "continue"}, {"day", 0}}));
+    RunFor(0.1f);
+    ASSERT_NE(&Level(), crashed) << "the level was loaded again";
+    EXPECT_EQ(Level().m_index, 1);
+    EXPECT_FALSE(TheGame().IsGamover());
+    EXPECT_EQ(LevelController::m_collectedCoinsTotal, 2);
+    EXPECT_EQ(LevelController::passengers.size(), 1u);
+    EXPECT_EQ(Stats::Instance().scores(), 1);
+    EXPECT_EQ(Level().GetTotalCoins(), 2 + TheGame().m_coinPerLevel);
+    EXPECT_FALSE(Level().m_levelParts[0]->GetSceneObject().ActiveSelf());
+    EXPECT_TRUE(Level().m_levelParts[1]->GetSceneObject().ActiveSelf());
+    EXPECT_TRUE(Level().m_levelParts[1]->m_target->GetSceneObject().ActiveSelf());
+    EXPECT_TRUE(Level().m_levelParts[2]->GetSceneObject().ActiveSelf());
+    EXPECT_FALSE(Level().m_levelParts[2]->m_target->GetSceneObject().ActiveSelf());
+
+    // The resumed stage plays on to the finish.
+    ShootAndPark();
+    RunFor(1.85f); // to the next stage's ready
+    ShootAndPark();
+    RunFor(0.85f);
+    EXPECT_EQ(Stats::Instance().level(), 3);
+    EXPECT_EQ(Stats::Instance().scores(), 3);
+}
+
+TEST_F(GameFlow, InputInTheFirstQuarterSecondIsIgnored) {
+    Start();
+    Frame();
+    ASSERT_LT(Time::TimeSinceStart(), Game::kInputDelay);
+    Input::FeedPointer(PointerAction::Down, kCentreX, kCentreY);
+    Frame();
+    EXPECT_FALSE(TheGame().m_isPressed);
+    EXPECT_TRUE(Visible("UI/MainMenu")) << "the early press does not close the menu";
+    RunFor(0.3f);
+    EXPECT_FALSE(Stage().m_isReady);
+    Input::FeedPointer(PointerAction::Up, kCentreX, kCentreY); // a lone release, after the delay
+    Frame();
+    EXPECT_TRUE(Level().isReady) << "the lone release launched nothing";
+    EXPECT_FALSE(Level().IsInvoking("NextPart"));
+    EXPECT_FALSE(Car().IsInvoking("StartCarMove"));
+}
+
+TEST_F(GameFlow, ReleaseWithoutAimDoesNothingAndPressClosesTheMenu) {
+    StartAtLevel(1);
+    TheGame().onClick(false);
+    EXPECT_TRUE(Level().isReady);
+    EXPECT_FALSE(Level().IsInvoking("CheckTarget"));
+
+    Input::FeedPointer(PointerAction::Down, kCentreX, kCentreY);
+    Frame();
+    Frame();
+    EXPECT_TRUE(TheGame().m_isPressed);
+    EXPECT_FALSE(Visible("UI/MainMenu"));
+    EXPECT_TRUE(Stage().m_isReady) << "the stage aims while the finger is down";
+    EXPECT_TRUE(Car().m_isReady);
+}
+
+TEST_F(GameFlow, MissWithoutCrashEndsInGameOverAndRefusesFurtherShots) {
+    StartAtLevel(1);
+    ShootAndPark(Vec3(8, 0, 0));
+    RunFor(0.8f);
+    EXPECT_TRUE(Visible("UI/GameOver"));
+    EXPECT_FALSE(TheGame().IsGamover()) << "a miss is no crash";
+    EXPECT_EQ(Last("engine", "STAGE_FAIL").event, "") << "a miss sends no crash events";
+    EXPECT_FALSE(Level().isReady);
+    TheGame().onClick(false);
+    EXPECT_FALSE(Level().IsInvoking("NextPart"));
+}
+
+TEST_F(GameFlow, RestartCountsOnlyFromTheRestartButtonAndSkipResetsIt) {
+    StartAtLevel(2);
+    TheGame().Restart(false);
+    EXPECT_EQ(Stats::Instance().restarts(), 0);
+    UIProc::Instance()->onClickRestart();
+    UIProc::Instance()->onClickRestart();
+    EXPECT_EQ(Stats::Instance().restarts(), 2);
+    EXPECT_EQ(Last("engine", "LEVEL_START").params, nlohmann::json({{"level", 2}, {"day", 0}}));
+
+    Stats::Instance().gloabalLevel(5);
+    TheGame().onSkip();
+    EXPECT_EQ(Last("engine", "LEVEL_SKIP").params, nlohmann::json({{"level", 2}, {"stage", 0}, {"day", 0}}));
+    EXPECT_EQ(Stats::Instance().level(), 3);
+    EXPECT_EQ(Stats::Instance().gloabalLevel(), 8) << "grows by the skipped level's three stages";
+    EXPECT_EQ(Stats::Instance().restarts(), 0);
+    EXPECT_EQ(Last("engine", "LEVEL_START").params, nlohmann::json({{"level", 3}, {"day", 0}}));
+}
+
+TEST_F(GameFlow, CompletedFactorTruncatesThePercentage) {
+    StartAtLevel(2);
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 33}, {2, 66}};
+    for (auto [index, percent] : cases) {
+        Level().m_index = index;
+        EXPECT_EQ(TheGame().GetCompletedFactor(), percent) << index;
+    }
+}
+
+TEST_F(GameFlow, AdvertsMuteSoundAndHapticsThenRestoreTheStoredSettings) {
+    StartAtLevel(1);
+    Stats::Instance().muteSFX(false);
+    Stats::Instance().muteVibro(true);
+    ADs::Notify(ADs::_AdShown, true);
+    EXPECT_TRUE(SoundsMan::IsMuted());
+    EXPECT_FALSE(Haptics::IsEnabled());
+    EXPECT_NE(UIProc::Instance()->m_txtDebug->GetText().find("AD SHOWN: True\n"), std::string::npos);
+    ADs::Notify(ADs::_AdHidden, true);
+    EXPECT_FALSE(SoundsMan::IsMuted()) << "follows the stored setting";
+    EXPECT_FALSE(Haptics::IsEnabled()) << "follows the stored setting, not the state before the advert";
+    EXPECT_NE(UIProc::Instance()->m_txtDebug->GetText().find("AD HIDDEN: True\n"), std::string::npos);
+}
+
+} // namespace
