@@ -10,9 +10,11 @@
 #include <memory>
 
 namespace {
+// Kept for the life of the process and never torn down at exit: its destructor would unhook from
+// services whose own statics may already be gone.
 std::unique_ptr<Stats>& Slot() {
-    static std::unique_ptr<Stats> instance;
-    return instance;
+    static auto* instance = new std::unique_ptr<Stats>();
+    return *instance;
 }
 
 constexpr std::string_view kFirstStartDay = "first_start_day";
