@@ -1,6 +1,11 @@
 #include "car/CameraController.h"
 
+#include "effects/EffectProc.h"
+#include "effects/FxMoveTo.h"
+#include "effects/FxRotateQ.h"
 #include "engine/core/SceneObject.h"
+
+#include <memory>
 
 REGISTER_TYPE(CameraController);
 
@@ -21,8 +26,11 @@ void CameraController::SetCamPos(const Vec3& targetPos, const Quat& rotation) {
 }
 
 void CameraController::SwitchCamPos(const Vec3& targetPos, const Quat& targetRotation) {
-    // The one-second glide comes with the effect queue; until then the camera cuts to the pose.
-    GetTransform().SetPositionAndRotation(targetPos, targetRotation);
+    // Turn and move together over one second; a later switch queues behind this one.
+    EffectProc* proc = EffectProc::GetProc(&GetSceneObject());
+    proc->AddEffect(
+        std::make_unique<FxRotateQ>(GetTransform().Rotation(), targetRotation, false, 1.0f, true));
+    proc->AddEffect(std::make_unique<FxMoveTo>(targetPos, false, 1.0f, false));
 }
 
 void CameraController::SetCamColor(const Color& color) {

@@ -17,7 +17,7 @@ public:
 
     /// Places the camera at once.
     void SetCamPos(const Vec3& targetPos, const Quat& rotation);
-    /// Moves the camera to the next stage's pose.
+    /// Glides the camera to the next stage's pose in one second.
     void SwitchCamPos(const Vec3& targetPos, const Quat& targetRotation);
     void SetCamTarget(Transform* target) { m_target = target; }
     void SetCamColor(const Color& color);

@@ -1,6 +1,7 @@
 #include "game/GameSceneFixture.h"
 
 #include "actors/Target.h"
+#include "car/CameraController.h"
 #include "car/Hero.h"
 #include "engine/core/Time.h"
 #include "game/Game.h"
@@ -103,6 +104,9 @@ TEST_F(GameFlow, ParkedStagesLeadToTheFinishWithTheStoredProgress) {
             << "the finished stage is hidden";
         EXPECT_NEAR(glm::distance(Car().GetTransform().Position(), Stage().m_ballPoint->Position()), 0, 1e-3f)
             << "the next car starts where the last one was sent";
+        Transform& camera = GetScene().Find("Main Camera")->GetTransform();
+        EXPECT_NEAR(glm::distance(camera.Position(), Stage().GetCamPosition()), 0, 1e-3f)
+            << "the camera glided on";
     }
 
     Stats& stats = Stats::Instance();
