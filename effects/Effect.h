@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Object.h"
+#include "engine/math/Color.h"
 #include "engine/math/Math.h"
 
 #include <string>
@@ -48,6 +49,9 @@ protected:
     /// a at p = 0 and exactly b at p = 1, so a finished effect leaves its exact end value.
     static float Blend(float a, float b, float p) { return a * (1 - p) + b * p; }
     static Vec3 Blend(const Vec3& a, const Vec3& b, float p) { return a * (1 - p) + b * p; }
+    static Color Blend(const Color& a, const Color& b, float p) {
+        return Color::FromVec4(a.ToVec4() * (1 - p) + b.ToVec4() * p);
+    }
     /// Replaces one Euler angle (0 = x, 1 = y, 2 = z) of the rotation and keeps the other two.
     static void SetEulerAxis(Transform& t, int axis, float degrees, bool local);
 

@@ -1,8 +1,13 @@
 #include "TestSupport.h"
 #include "effects/EffectProc.h"
+#include "effects/FxChangeTexture.h"
 #include "effects/FxGravity.h"
+#include "effects/FxMaterialColor.h"
+#include "effects/FxMaterialTintColor.h"
 #include "effects/FxMove.h"
 #include "effects/FxMoveTo.h"
+#include "effects/FxOpacity.h"
+#include "effects/FxPlaySound.h"
 #include "effects/FxRotateQ.h"
 #include "effects/FxRotateX.h"
 #include "effects/FxRotateXYZ.h"
@@ -11,8 +16,21 @@
 #include "effects/FxScale.h"
 #include "effects/FxScaleLoop.h"
 #include "effects/FxScaleTo.h"
+#include "effects/FxScore.h"
+#include "effects/FxShaderParamFloat.h"
 #include "effects/FxTurnActive.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Material.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "services/SoundsMan.h"
 
 #include <cmath>
 #include <functional>
@@ -30,13 +48,79 @@ void ExpectRotation(const Quat& got, const Quat& want) {
     EXPECT_LT(Math::Angle(got, want), 0.01f);
 }
 
+/// A 16-bit mono PCM WAV file of `frames` silent samples at 8 kHz.
+std::string SilentWav(int frames) {
+    auto u32 = [](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [](std::string& s, uint16_t v) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>(v >> 8);
+    };
+    uint32_t dataBytes = static_cast<uint32_t>(frames) * 2;
+    std::string w = "RIFF";
+    u32(w, 36 + dataBytes);
+    w += "WAVEfmt ";
+    u32(w, 16);
+    u16(w, 1); // PCM
+    u16(w, 1); // mono
+    u32(w, 8000);
+    u32(w, 16000);
+    u16(w, 2);
+    u16(w, 16);
+    w += "data";
+    u32(w, dataBytes);
+    w.append(dataBytes, '\0');
+    return w;
+}
+
+/// What the effects of the table act on.
+struct Parts {
+    SceneRunner* runner;
+    SceneObject* obj;       ///< under a turned, moved parent; carries an image, a canvas group, a sprite
+    Text* label;            ///< on obj's child "label"
+    AudioSource* coinSound; ///< the sound "Coin"
+    SpriteRenderer* sprite;
+    std::shared_ptr<Material> material;
+    std::shared_ptr<const Texture> otherTexture;
+};
+
 class EffectCatalogue : public ::testing::Test {
 protected:
     EffectCatalogue() {
+        AudioBackend::UseSilent();
         // A turned and moved parent tells world values from local ones.
         parent->GetTransform().SetPosition({10, 0, 0});
         parent->GetTransform().SetRotation(Math::Euler(0, 90, 0));
         obj->GetTransform().SetLocalPosition({1, 2, 3});
+    }
+    ~EffectCatalogue() override { AudioBackend::UseSilent(); }
+
+    /// Builds the parts the catalogue's table needs beyond the transform.
+    Parts MakeParts() {
+        Parts p{};
+        p.runner = &runner;
+        p.obj = obj;
+        obj->AddComponent<Image>()->SetColor(Color(0.2f, 0.4f, 0.6f, 1));
+        obj->AddComponent<CanvasGroup>();
+        p.sprite = obj->AddComponent<SpriteRenderer>();
+        p.sprite->SetColor(Color(0.9f, 0.8f, 0.7f, 1));
+        auto first = std::make_shared<Texture>(64, 32, Texture::Format::RGBA8);
+        p.sprite->SetSprite(std::make_shared<Sprite>(first, Vec4(8, 4, 16, 8), Vec2(0, 0), 50.0f));
+        p.otherTexture = std::make_shared<Texture>(64, 32, Texture::Format::RGBA8);
+        p.label = scene.CreateObject("label", &obj->GetTransform())->AddComponent<Text>();
+        p.material = std::make_shared<Material>();
+
+        SceneObject* sounds = scene.CreateObject("sounds");
+        SceneObject* coin = scene.CreateObject("Coin", &sounds->GetTransform());
+        p.coinSound = coin->AddComponent<AudioSource>();
+        std::string bytes = SilentWav(8000), error;
+        p.coinSound->SetClip(AudioClip::FromWav("coin.wav", bytes.data(), bytes.size(), error));
+        EXPECT_TRUE(p.coinSound->Clip()) << error;
+        sounds->AddComponent<SoundsMan>();
+        runner.StepFrame(); // the sound table is read when SoundsMan starts
+        return p;
     }
     /// Frames until the queue is empty; the seconds it took.
     float RunUntilDone(float frame = App::kHeadlessFrameTime, float limit = 200) {
@@ -57,52 +141,100 @@ protected:
 
 struct KindCase {
     const char* name;
-    std::function<std::unique_ptr<Effect>()> make;
+    std::function<std::unique_ptr<Effect>(Parts&)> make;
     float duration;
-    std::function<void(const Transform&)> check;
+    std::function<void(Parts&)> check;
 };
 
 const Vec3 kStartLocal{1, 2, 3};
 
+template <class T> std::unique_ptr<Effect> OnChild(const char* child, std::unique_ptr<T> fx) {
+    fx->SetTargetObjName(child);
+    return fx;
+}
+
 const KindCase kKinds[] = {
-    {"move to world", [] { return std::make_unique<FxMoveTo>(Vec3(5, 6, 7), false, 0.3f, false); }, 0.3f,
-     [](const Transform& t) {
-         ExpectVec(t.Position(), {5, 6, 7});
+    {"move to world", [](Parts&) { return std::make_unique<FxMoveTo>(Vec3(5, 6, 7), false, 0.3f, false); },
+     0.3f,
+     [](Parts& p) {
+         ExpectVec(p.obj->GetTransform().Position(), {5, 6, 7});
      }},
-    {"move to local", [] { return std::make_unique<FxMoveTo>(Vec3(5, 6, 7), true, 0.3f, false); }, 0.3f,
-     [](const Transform& t) { EXPECT_EQ(t.LocalPosition(), Vec3(5, 6, 7)); }},
-    {"move by offset", [] { return std::make_unique<FxMove>(Vec3(0.5f, 0, -3), 0.25f, false); }, 0.25f,
-     [](const Transform& t) { EXPECT_EQ(t.LocalPosition(), Vec3(1.5f, 2, 0)); }},
+    {"move to local", [](Parts&) { return std::make_unique<FxMoveTo>(Vec3(5, 6, 7), true, 0.3f, false); },
+     0.3f, [](Parts& p) { EXPECT_EQ(p.obj->GetTransform().LocalPosition(), Vec3(5, 6, 7)); }},
+    {"move by offset", [](Parts&) { return std::make_unique<FxMove>(Vec3(0.5f, 0, -3), 0.25f, false); },
+     0.25f, [](Parts& p) { EXPECT_EQ(p.obj->GetTransform().LocalPosition(), Vec3(1.5f, 2, 0)); }},
     {"rotate to world",
-     [] { return std::make_unique<FxRotateQ>(Math::Identity(), Math::Euler(0, 45, 0), false, 0.3f, false); },
-     0.3f, [](const Transform& t) { ExpectRotation(t.Rotation(), Math::Euler(0, 45, 0)); }},
+     [](Parts&) {
+         return std::make_unique<FxRotateQ>(Math::Identity(), Math::Euler(0, 45, 0), false, 0.3f, false);
+     },
+     0.3f, [](Parts& p) { ExpectRotation(p.obj->GetTransform().Rotation(), Math::Euler(0, 45, 0)); }},
     {"rotate to local",
-     [] { return std::make_unique<FxRotateQ>(Math::Identity(), Math::Euler(30, 0, 0), true, 0.3f, false); },
-     0.3f, [](const Transform& t) { ExpectRotation(t.LocalRotation(), Math::Euler(30, 0, 0)); }},
-    {"rotate x local", [] { return std::make_unique<FxRotateX>(0, 30, true, 0.2f, false); }, 0.2f,
-     [](const Transform& t) {
-         ExpectVec(t.LocalEulerAngles(), {30, 0, 0});
+     [](Parts&) {
+         return std::make_unique<FxRotateQ>(Math::Identity(), Math::Euler(30, 0, 0), true, 0.3f, false);
+     },
+     0.3f, [](Parts& p) { ExpectRotation(p.obj->GetTransform().LocalRotation(), Math::Euler(30, 0, 0)); }},
+    {"rotate x local", [](Parts&) { return std::make_unique<FxRotateX>(0, 30, true, 0.2f, false); }, 0.2f,
+     [](Parts& p) {
+         ExpectVec(p.obj->GetTransform().LocalEulerAngles(), {30, 0, 0});
      }},
-    {"rotate y world", [] { return std::make_unique<FxRotateY>(0, 120, false, 0.2f, false); }, 0.2f,
-     [](const Transform& t) {
-         ExpectVec(t.EulerAngles(), {0, 120, 0});
+    {"rotate y world", [](Parts&) { return std::make_unique<FxRotateY>(0, 120, false, 0.2f, false); }, 0.2f,
+     [](Parts& p) {
+         ExpectVec(p.obj->GetTransform().EulerAngles(), {0, 120, 0});
      }},
-    {"rotate z local, negative", [] { return std::make_unique<FxRotateZ>(0, -40, true, 0.2f, false); }, 0.2f,
-     [](const Transform& t) {
-         ExpectVec(t.LocalEulerAngles(), {0, 0, 320});
+    {"rotate z local, negative",
+     [](Parts&) { return std::make_unique<FxRotateZ>(0, -40, true, 0.2f, false); }, 0.2f,
+     [](Parts& p) {
+         ExpectVec(p.obj->GetTransform().LocalEulerAngles(), {0, 0, 320});
      }},
-    {"rotate xyz", [] { return std::make_unique<FxRotateXYZ>(Vec3(0), Vec3(10, 20, 30), 0.2f, false); }, 0.2f,
-     [](const Transform& t) { ExpectRotation(t.LocalRotation(), Math::Euler(10, 20, 30)); }},
-    {"scale uniform", [] { return std::make_unique<FxScale>(0.5f, 2.0f, 0.3f, false); }, 0.3f,
-     [](const Transform& t) { EXPECT_EQ(t.LocalScale(), Vec3(2)); }},
-    {"scale per axis", [] { return std::make_unique<FxScale>(Vec3(1), Vec3(1, 2, 3), 0.3f, false); }, 0.3f,
-     [](const Transform& t) { EXPECT_EQ(t.LocalScale(), Vec3(1, 2, 3)); }},
-    {"scale to", [] { return std::make_unique<FxScaleTo>(Vec3(3, 0.5f, 3), 0.3f, false); }, 0.3f,
-     [](const Transform& t) { EXPECT_EQ(t.LocalScale(), Vec3(3, 0.5f, 3)); }},
-    {"turn off", [] { return std::make_unique<FxTurnActive>(false, 0.2f, false); }, 0.2f,
-     [](const Transform& t) { EXPECT_FALSE(t.GetSceneObject().ActiveSelf()); }},
-    {"pause changes nothing", [] { return std::make_unique<Effect>(0.3f); }, 0.3f,
-     [](const Transform& t) {
+    {"rotate xyz",
+     [](Parts&) { return std::make_unique<FxRotateXYZ>(Vec3(0), Vec3(10, 20, 30), 0.2f, false); }, 0.2f,
+     [](Parts& p) { ExpectRotation(p.obj->GetTransform().LocalRotation(), Math::Euler(10, 20, 30)); }},
+    {"scale uniform", [](Parts&) { return std::make_unique<FxScale>(0.5f, 2.0f, 0.3f, false); }, 0.3f,
+     [](Parts& p) { EXPECT_EQ(p.obj->GetTransform().LocalScale(), Vec3(2)); }},
+    {"scale per axis", [](Parts&) { return std::make_unique<FxScale>(Vec3(1), Vec3(1, 2, 3), 0.3f, false); },
+     0.3f, [](Parts& p) { EXPECT_EQ(p.obj->GetTransform().LocalScale(), Vec3(1, 2, 3)); }},
+    {"scale to", [](Parts&) { return std::make_unique<FxScaleTo>(Vec3(3, 0.5f, 3), 0.3f, false); }, 0.3f,
+     [](Parts& p) { EXPECT_EQ(p.obj->GetTransform().LocalScale(), Vec3(3, 0.5f, 3)); }},
+    {"opacity", [](Parts&) { return std::make_unique<FxOpacity>(1.0f, 0.25f, 0.3f, false); }, 0.3f,
+     [](Parts& p) {
+         EXPECT_EQ(p.obj->GetComponent<Image>()->GetColor(), Color(0.2f, 0.4f, 0.6f, 0.25f));
+         EXPECT_EQ(p.obj->GetComponent<CanvasGroup>()->Alpha(), 0.25f);
+         EXPECT_EQ(p.sprite->GetColor(), Color(0.9f, 0.8f, 0.7f, 0.25f));
+     }},
+    {"material colour",
+     [](Parts& p) {
+         return std::make_unique<FxMaterialColor>(p.material, Color(1, 0, 0, 1),
+                                                  Color(0.1f, 0.3f, 0.7f, 0.5f), 0.2f, false);
+     },
+     0.2f, [](Parts& p) { EXPECT_EQ(p.material->MainColor(), Color(0.1f, 0.3f, 0.7f, 0.5f)); }},
+    {"material tint colour",
+     [](Parts& p) {
+         return std::make_unique<FxMaterialTintColor>(p.material, Color(1, 1, 1, 1),
+                                                      Color(0.3f, 0.6f, 0.9f, 0.1f), 0.2f, false);
+     },
+     0.2f, [](Parts& p) { EXPECT_EQ(p.material->GetColor("_TintColor"), Color(0.3f, 0.6f, 0.9f, 0.1f)); }},
+    {"shader float",
+     [](Parts& p) {
+         return std::make_unique<FxShaderParamFloat>(p.material, "_Fill", 0.1f, 0.7f, 0.2f, false);
+     },
+     0.2f, [](Parts& p) { EXPECT_EQ(p.material->GetFloat("_Fill"), 0.7f); }},
+    {"score", [](Parts&) { return OnChild("label", std::make_unique<FxScore>(0, 250, "x{0} of {0}", 0.3f)); },
+     0.3f, [](Parts& p) { EXPECT_EQ(p.label->GetText(), "x250 of 250"); }},
+    {"play sound", [](Parts&) { return std::make_unique<FxPlaySound>("Coin", 0.2f, false); }, 0.2f,
+     [](Parts& p) { EXPECT_TRUE(p.coinSound->IsPlaying()); }},
+    {"change texture",
+     [](Parts& p) { return std::make_unique<FxChangeTexture>(p.sprite, p.otherTexture, 0.2f, false); }, 0.2f,
+     [](Parts& p) {
+         const auto& s = p.sprite->GetSprite();
+         EXPECT_EQ(s->GetTexture(), p.otherTexture);
+         EXPECT_EQ(s->Rect(), Vec4(8, 4, 16, 8));
+         EXPECT_EQ(s->Pivot(), Vec2(0.5f));
+     }},
+    {"turn off", [](Parts&) { return std::make_unique<FxTurnActive>(false, 0.2f, false); }, 0.2f,
+     [](Parts& p) { EXPECT_FALSE(p.obj->ActiveSelf()); }},
+    {"pause changes nothing", [](Parts&) { return std::make_unique<Effect>(0.3f); }, 0.3f,
+     [](Parts& p) {
+         const Transform& t = p.obj->GetTransform();
          EXPECT_EQ(t.LocalPosition(), kStartLocal);
          EXPECT_EQ(t.LocalScale(), Vec3(1));
          EXPECT_EQ(t.LocalRotation(), Math::Identity());
@@ -112,13 +244,14 @@ const KindCase kKinds[] = {
 } // namespace
 
 TEST_F(EffectCatalogue, EachKindEndsInItsEndStateAfterItsDuration) {
+    Parts parts = MakeParts();
     for (const KindCase& k : kKinds) {
         SCOPED_TRACE(k.name);
         obj->SetActive(true);
         obj->GetTransform().SetLocalPosition(kStartLocal);
         obj->GetTransform().SetLocalRotation(Math::Identity());
         obj->GetTransform().SetLocalScale(Vec3(1));
-        proc->AddEffect(k.make());
+        proc->AddEffect(k.make(parts));
         float took = 0;
         while (proc->HasEffects() && took < 5) {
             runner.StepFrame();
@@ -127,7 +260,7 @@ TEST_F(EffectCatalogue, EachKindEndsInItsEndStateAfterItsDuration) {
         EXPECT_FALSE(proc->HasEffects());
         EXPECT_GE(took, k.duration);
         EXPECT_LE(took, k.duration + 2.5f * App::kHeadlessFrameTime);
-        k.check(obj->GetTransform());
+        k.check(parts);
     }
 }
 
@@ -236,4 +369,60 @@ TEST_F(EffectCatalogue, ScaleLoopPulsesForGood) {
     ExpectVec(obj->GetTransform().LocalScale(), Vec3(1), 1e-4f);
     runner.RunFor(10);
     EXPECT_TRUE(proc->HasEffects());
+}
+
+TEST_F(EffectCatalogue, ScoreCountsInWholeNumbersTruncatedTowardZero) {
+    struct Count {
+        int from, to;
+        std::vector<std::string> shown; ///< ticks of 0.125 s over 1 s
+    };
+    // Progress sin(pi/16) = 0.195 at 0.125 s and sin(pi/8) = 0.383 at 0.25 s: 48.8 and 95.7 of 250.
+    const Count counts[] = {
+        {0, 250, {"0", "48", "95", "138", "176", "207", "230", "245", "250"}},
+        {0, -250, {"0", "-48", "-95", "-138", "-176", "-207", "-230", "-245", "-250"}},
+        {100, 90, {"100", "99", "97", "95", "93", "92", "91", "91", "90"}},
+    };
+    Text* text = obj->AddComponent<Text>();
+    for (const Count& c : counts) {
+        SCOPED_TRACE(c.to);
+        proc->AddEffect(std::make_unique<FxScore>(c.from, c.to, "{0}", 1));
+        std::vector<std::string> seen;
+        while (proc->HasEffects()) {
+            runner.StepFrame(0.125f);
+            seen.push_back(text->GetText());
+        }
+        EXPECT_EQ(seen, c.shown);
+    }
+}
+
+TEST_F(EffectCatalogue, ScoreWithoutTextStillTakesItsTime) {
+    proc->AddEffect(std::make_unique<FxScore>(0, 10, "{0}", 0.5f));
+    proc->AddEffect(std::make_unique<FxScale>(1.0f, 2.0f, 0.2f, false));
+    runner.RunFor(0.25f);
+    EXPECT_EQ(obj->GetTransform().LocalScale(), Vec3(2)) << "the score does not hold back what follows";
+    EXPECT_TRUE(proc->HasEffects());
+    runner.RunFor(0.3f);
+    EXPECT_FALSE(proc->HasEffects());
+}
+
+TEST_F(EffectCatalogue, OpacityFadesImageAndCanvasGroupFromItsFirstTick) {
+    Image* image = obj->AddComponent<Image>();
+    image->SetColor(Color(1, 0.5f, 0.25f, 1));
+    CanvasGroup* group = obj->AddComponent<CanvasGroup>();
+    proc->AddEffect(std::make_unique<FxOpacity>(0.0f, 1.0f, 0.5f, false));
+    runner.StepFrame();
+    EXPECT_EQ(image->GetColor(), Color(1, 0.5f, 0.25f, 0));
+    EXPECT_EQ(group->Alpha(), 0.0f);
+    runner.RunFor(0.25f);
+    EXPECT_GT(group->Alpha(), 0.5f) << "eased: past half at half time";
+    EXPECT_EQ(image->GetColor().a, group->Alpha());
+    RunUntilDone();
+    EXPECT_EQ(image->GetColor(), Color(1, 0.5f, 0.25f, 1));
+    EXPECT_EQ(group->Alpha(), 1.0f);
+
+    // An object with nothing to fade is left as it is.
+    SceneObject* bare = scene.CreateObject("bare");
+    EffectProc::GetProc(bare)->AddEffect(std::make_unique<FxOpacity>(1.0f, 0.0f, 0.1f, false));
+    runner.RunFor(0.2f);
+    EXPECT_FALSE(EffectProc::GetProc(bare)->HasEffects());
 }
