@@ -2,12 +2,19 @@
 
 #include "engine/ui/Graphic.h"
 
-/// A filled rectangle: flat colour with optionally rounded corners.
+#include <memory>
+
+class Sprite;
+
+/// A filled rectangle: flat colour with optionally rounded corners, or a sprite tinted by the
+/// colour.
 class Image : public Graphic {
 public:
     /// Canvas units; 0 for sharp corners.
     float CornerRadius() const { return m_cornerRadius; }
     void SetCornerRadius(float radius) { m_cornerRadius = radius; }
+    const std::shared_ptr<const Sprite>& GetSprite() const { return m_sprite; }
+    void SetSprite(std::shared_ptr<const Sprite> sprite) { m_sprite = std::move(sprite); }
 
     void Emit(const UIElementFrame& frame, UIDrawList& out) const override;
 
@@ -15,4 +22,5 @@ public:
 
 private:
     float m_cornerRadius = 0; ///< canvas units
+    std::shared_ptr<const Sprite> m_sprite;
 };

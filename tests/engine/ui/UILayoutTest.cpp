@@ -2,6 +2,8 @@
 #include "engine/core/Application.h"
 #include "engine/data/Prefab.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -140,6 +142,21 @@ TEST_F(UILayoutFixture, HiddenObjectsDisabledGraphicsAndGroupsShapeTheList) {
     EXPECT_EQ(list.quads[0].color.r, 1.0f);
     group->SetAlpha(0);
     EXPECT_TRUE(Draw().quads.empty());
+}
+
+TEST_F(UILayoutFixture, SpriteImagesDrawTheirPartOfTheTexture) {
+    auto texture = std::make_shared<Texture>(64, 32, Texture::Format::RGBA8);
+    auto sprite = std::make_shared<Sprite>(texture, Vec4(16, 8, 32, 16), Vec2(0.5f));
+    auto* image = runner.GetScene().Find("Canvas/Bar")->GetComponent<Image>();
+    image->SetSprite(sprite);
+    image->SetColor(Color(0, 1, 0, 1));
+    UIDrawList list = Draw();
+    const UIQuad& q = list.quads[2];
+    EXPECT_EQ(q.texture, texture.get());
+    EXPECT_EQ(q.uvMin, Vec2(0.25f, 0.25f));
+    EXPECT_EQ(q.uvMax, Vec2(0.75f, 0.75f));
+    EXPECT_EQ(q.color, Color(0, 1, 0, 1)); // the colour tints the sprite
+    ExpectBox(q, {20, 1830, 1060, 1910});  // the element's rectangle, not the sprite's size
 }
 
 TEST(UIPlacement, CopiesLandWhereTheyArePut) {
