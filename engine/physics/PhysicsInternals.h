@@ -1,0 +1,143 @@
+#pragma once
+
+// Bullet-side state of PhysicsWorld, shared by the sources of engine/physics only: nothing outside
+// this folder includes it, so Bullet stays out of the game's headers.
+
+#include "engine/core/Object.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+class Collider;
+class Rigidbody;
+
+inline btVector3 ToBullet(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline Vec3 FromBullet(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBullet(const Quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quat FromBullet(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+/// Bullet turns a body by at most a quarter turn per step and gets the rotation wrong above it,
+/// so the angular speed is capped below that too.
+inline float AngularSpeedLimit(float cap, float step) {
+    constexpr float kMaxTurnPerStep = 0.5f * SIMD_HALF_PI * 0.999f; // radians
+    return step > 0 ? std::min(cap, kMaxTurnPerStep / step) : cap;
+}
+
+/// Per-axis factors of a body's constraints: 0 on a frozen axis.
+inline btVector3 LinearFactor(RigidbodyConstraints c) {
+    return {HasAny(c, RigidbodyConstraints::FreezePositionX) ? 0.0f : 1.0f,
+            HasAny(c, RigidbodyConstraints::FreezePositionY) ? 0.0f : 1.0f,
+            HasAny(c, RigidbodyConstraints::FreezePositionZ) ? 0.0f : 1.0f};
+}
+inline btVector3 AngularFactor(RigidbodyConstraints c) {
+    return {HasAny(c, RigidbodyConstraints::FreezeRotationX) ? 0.0f : 1.0f,
+            HasAny(c, RigidbodyConstraints::FreezeRotationY) ? 0.0f : 1.0f,
+            HasAny(c, RigidbodyConstraints::FreezeRotationZ) ? 0.0f : 1.0f};
+}
+
+/// One collider in the world.
+struct PhysicsWorld::Shape {
+    Collider* collider = nullptr;
+    Body* body = nullptr;                    ///< the body it moves with; null for a static collider
+    std::unique_ptr<btCollisionShape> shape; ///< null while unbuilt or refused
+    /// Its own collision object: static colliders and triggers. Solid colliders of a body are
+    /// part of the body's shape instead.
+    std::unique_ptr<btCollisionObject> object;
+    btTransform local = btTransform::getIdentity(); ///< pose in the body object's frame
+    int childIndex = -1;                            ///< in the body's compound shape
+    bool trigger = false;                           ///< as built
+    Mat4 seenWorld{0};                              ///< the object's matrix when last synced
+    Vec3 builtScale{1};
+    bool dirty = false;
+    bool refusedPose = false; ///< built at a non-finite pose: logged, waits for a finite one
+    Vec3 goodPosition{0};     ///< the object's last finite pose, put back when a bad one comes
+    Quat goodRotation{1, 0, 0, 0};
+};
+
+/// One rigid body in the world.
+struct PhysicsWorld::Body {
+    Rigidbody* rigidbody = nullptr;
+    std::vector<Shape*> members;       ///< colliders moving with it, in attach order
+    std::unique_ptr<btRigidBody> body; ///< null while torn down
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btEmptyShape> empty; ///< for a body without solid colliders
+    std::vector<Shape*> solids;          ///< by child index of the body's shape
+    /// The Bullet body's frame in the object's frame: a lone solid collider's own pose, or the
+    /// volume-weighted centre of several.
+    btTransform offset = btTransform::getIdentity();
+    btTransform inverseOffset = btTransform::getIdentity();
+    bool kinematic = false; ///< as built
+    Mat4 seenWorld{0};
+    Vec3 builtScale{1};
+    bool dirty = false;
+    bool refusedPose = false;
+    bool hasMovePosition = false;
+    bool hasMoveRotation = false;
+    bool moved = false; ///< a kinematic move this step, written back to the transform
+    Vec3 movePosition{0};
+    Quat moveRotation{1, 0, 0, 0};
+    btVector3 preVelocity{0, 0, 0}; ///< just before the step, for relative contact velocities
+    btVector3 preAngularVelocity{0, 0, 0};
+};
+
+/// A pair of colliders, the one registered first on the left.
+struct PhysicsPairKey {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    friend bool operator==(const PhysicsPairKey&, const PhysicsPairKey&) = default;
+    friend auto operator<=>(const PhysicsPairKey&, const PhysicsPairKey&) = default;
+};
+
+/// The deepest point of one pair's contact in the step.
+struct PhysicsContact {
+    PhysicsPairKey key;
+    PhysicsWorld::Shape* a = nullptr;
+    PhysicsWorld::Shape* b = nullptr;
+    float distance = 0;
+    btVector3 point{0, 0, 0};
+    btVector3 normalOnB{0, 0, 0}; ///< from b towards a
+};
+
+/// A contact that began, held by reference so that handlers may destroy anything.
+struct PhysicsEnter {
+    Ref<Collider> a, b;
+    Ref<Rigidbody> bodyA, bodyB;
+    bool trigger = false;
+    Vec3 point{0};
+    Vec3 normalOnB{0};
+    Vec3 velocityA{0}, velocityB{0}; ///< of each side at the point, before the step
+    float distance = 0;
+};
+
+struct PhysicsWorld::State {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    std::vector<std::unique_ptr<Body>> bodies;  ///< in registration order
+    std::vector<std::unique_ptr<Shape>> shapes; ///< in registration order
+    std::vector<Shape*> dirtyShapes;
+    std::vector<Body*> dirtyBodies;
+    uint64_t nextContactOrder = 1;
+
+    std::vector<PhysicsContact> contacts; ///< this step's, sorted by key
+    std::vector<PhysicsPairKey> touching; ///< pairs in contact after the last step, sorted
+    std::vector<PhysicsPairKey> nextTouching;
+    std::vector<PhysicsEnter> enters;      ///< to send after the step
+    std::vector<Ref<Component>> receivers; ///< scratch for one send
+};

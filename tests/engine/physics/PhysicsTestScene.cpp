@@ -1,0 +1,4 @@
+#include "PhysicsTestScene.h"
+
+REGISTER_TYPE(ContactLog);
+REGISTER_TYPE(Shuttle);
