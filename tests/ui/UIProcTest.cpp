@@ -1,0 +1,51 @@
+#include "game/GameSceneFixture.h"
+
+#include "ui/UIProc.h"
+
+namespace {
+
+class UIStartUp : public GameScene {
+protected:
+    const std::string& DebugText() { return UIProc::Instance()->m_txtDebug->GetText(); }
+    bool Has(const std::string& line) { return DebugText().find(line + "\n") != std::string::npos; }
+};
+
+TEST_F(UIStartUp, FirstLaunchWaitsLongerForAdverts) {
+    struct Launch {
+        const char* name;
+        const char* firstLine;
+        float adsDelay;
+    };
+    const Launch launches[] = {{"first", "FIRST launch: True", 1.0f},
+                               {"second", "FIRST launch: False", 0.1f}};
+    for (const auto& l : launches) {
+        SCOPED_TRACE(l.name);
+        Start();
+        Frame();
+        EXPECT_TRUE(Has(l.firstLine)) << DebugText();
+        EXPECT_TRUE(Has("DAY: 0"));
+        EXPECT_FLOAT_EQ(Preferences::GetFloat("init_ads_delay", -1), 0.1f);
+        RunFor(l.adsDelay - 0.05f);
+        EXPECT_FALSE(Has("INIT ADS - Show BANNER = False"));
+        RunFor(0.1f);
+        EXPECT_TRUE(Has("INIT ADS - Show BANNER = False")) << "level 1 is below the banner level";
+        m_runner.reset(); // the same player starts the game again
+    }
+}
+
+TEST_F(UIStartUp, DebugTextStartsAFreshPageAfter35Lines) {
+    Start();
+    Frame();
+    UIProc& ui = *UIProc::Instance();
+    while (ui.m_txtDebugLines < 35)
+        ui.DebugOut("line " + std::to_string(ui.m_txtDebugLines + 1));
+    EXPECT_TRUE(Has("line 35"));
+    ui.DebugOut("line 36");
+    EXPECT_EQ(DebugText(), "line 36\n");
+    EXPECT_EQ(ui.m_txtDebugLines, 1);
+    ui.m_txtDebug->GetSceneObject().SetActive(false);
+    ui.DebugOut("dropped");
+    EXPECT_EQ(DebugText(), "line 36\n") << "lines written while the text is hidden are dropped";
+}
+
+} // namespace
