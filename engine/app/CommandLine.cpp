@@ -2,12 +2,17 @@
 
 #include "engine/app/App.h"
 #include "engine/app/RunOptions.h"
+#include "engine/audio/AudioBackend.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/data/Content.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/input/Input.h"
+#include "engine/platform/DataDir.h"
+#include "engine/platform/Preferences.h"
+#include "engine/platform/RemoteSettings.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -38,7 +43,8 @@ bool BuildScene(const std::string& scenePath, Scene& scene, std::string& error) 
 bool ParseWindowSize(const std::string& text, int& w, int& h) {
     char x = 0;
     std::istringstream in(text);
-    if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || w < 64 || h < 64 || w > 16384 || h > 16384) return false;
+    if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || w < 64 || h < 64 || w > 16384 || h > 16384)
+        return false;
     return in.peek() == EOF;
 }
 
@@ -58,8 +64,11 @@ int RunArcPark(int argc, char** argv) {
     cli.add_option("--scene", scenePath, "Scene file to run")->capture_default_str();
     cli.add_option("--content", contentDir, "Content folder (scenes, prefabs, levels, sounds, fonts)");
     cli.add_option("--data-dir", dataDir, "Where saves, caches and analytics are kept");
-    cli.add_option("--seed", seed, "Seed of the random numbers")->each([&](const std::string&) { seedGiven = true; });
-    cli.add_option("--remote-settings", remoteSettings, "Remote settings: an http(s) address or a local file");
+    cli.add_option("--seed", seed, "Seed of the random numbers")->each([&](const std::string&) {
+        seedGiven = true;
+    });
+    cli.add_option("--remote-settings", remoteSettings,
+                   "Remote settings: an http(s) address or a local file");
     cli.add_flag("--debug", debug, "Debug build behaviour: log console and developer menu");
     cli.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
     cli.add_option("--screenshot", options.screenshotPath, "Write the last rendered frame as PNG");
@@ -77,7 +86,8 @@ int RunArcPark(int argc, char** argv) {
         return 0;
     }
     if (!windowSize.empty() && !ParseWindowSize(windowSize, options.windowWidth, options.windowHeight)) {
-        std::fprintf(stderr, "arcpark: --window expects WxH, for example 540x960; got '%s'\n", windowSize.c_str());
+        std::fprintf(stderr, "arcpark: --window expects WxH, for example 540x960; got '%s'\n",
+                     windowSize.c_str());
         return 2;
     }
     if (!contentDir.empty()) {
@@ -88,24 +98,49 @@ int RunArcPark(int argc, char** argv) {
         }
         Content::SetRoot(contentDir);
     }
-    (void)dataDir;
-    (void)remoteSettings;
-    (void)dumpPrefs;
+    std::string error;
+    if (!dataDir.empty()) DataDir::Set(dataDir);
+    if (dumpPrefs) {
+        if (!Preferences::Open(DataDir::Path())) return 1;
+        std::printf("%s\n", Preferences::DumpJson().c_str());
+        Preferences::Close();
+        return 0;
+    }
+    if (!remoteSettings.empty()) RemoteSettings::Start(remoteSettings);
+    // Services that outlive the scene are closed on every way out.
+    struct Services {
+        ~Services() {
+            Input::StopRecording();
+            AudioBackend::Shutdown();
+            RemoteSettings::Shutdown();
+            Preferences::Close();
+        }
+    } services;
+    if (!options.inputScript.empty() && !Input::StartReplay(options.inputScript, error)) {
+        std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+        return 2;
+    }
+    if (!options.recordScript.empty() && !Input::StartRecording(options.recordScript, error)) {
+        std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.headless) {
+        AudioBackend::UseSilent();
+    } else if (!AudioBackend::OpenDevice(error)) {
+        Log::Write("Audio: " + error + "; playing silently");
+    }
     if (debug) Application::SetDebugBuild(true);
     if (seedGiven) Random::Seed(seed);
     Screen::Set(options.windowWidth, options.windowHeight, 160);
     Time::Reset();
 
     App app;
-    std::string error;
-    if (!app.Start([&](Scene& scene, std::string& err) { return BuildScene(scenePath, scene, err); }, error)) {
+    if (!app.Start([&](Scene& scene, std::string& err) { return BuildScene(scenePath, scene, err); },
+                   error)) {
         std::fprintf(stderr, "arcpark: %s\n", error.c_str());
         return 1;
     }
-    if (!options.headless) {
-        std::fprintf(stderr, "arcpark: this build has no window yet; run with --headless\n");
-        return 2;
-    }
+    if (!options.headless) return RunWindowed(app, options);
 
     Time::UseSimulatedRealtime(true);
     if (options.frames >= 0) {
@@ -113,7 +148,8 @@ int RunArcPark(int argc, char** argv) {
     } else if (options.seconds >= 0) {
         app.RunFor(options.seconds);
     } else {
-        while (!Application::QuitRequested()) app.StepFrame(App::kHeadlessFrameTime);
+        while (!Application::QuitRequested())
+            app.StepFrame(App::kHeadlessFrameTime);
     }
     return 0;
 }
