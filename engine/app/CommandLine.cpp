@@ -11,6 +11,7 @@
 #include "engine/data/SceneLoader.h"
 #include "engine/input/Input.h"
 #include "engine/platform/DataDir.h"
+#include "engine/platform/Haptics.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/RemoteSettings.h"
 
@@ -112,6 +113,7 @@ int RunArcPark(int argc, char** argv) {
         ~Services() {
             Input::StopRecording();
             AudioBackend::Shutdown();
+            Haptics::Shutdown();
             RemoteSettings::Shutdown();
             Preferences::Close();
         }
@@ -126,8 +128,9 @@ int RunArcPark(int argc, char** argv) {
     }
     if (options.headless) {
         AudioBackend::UseSilent();
-    } else if (!AudioBackend::OpenDevice(error)) {
-        Log::Write("Audio: " + error + "; playing silently");
+    } else {
+        AudioBackend::OpenDevice(error); // logs and stays silent when there is no device
+        Haptics::Init();
     }
     if (debug) Application::SetDebugBuild(true);
     if (seedGiven) Random::Seed(seed);
