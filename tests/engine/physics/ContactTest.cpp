@@ -97,6 +97,18 @@ const ContactCase kCases[] = {
      },
      1.2f,
      {"sensor:trigger:zone", "car:trigger:zone", "zone:trigger:sensor"}},
+    {"a solid child of a body tells which child was hit",
+     [](Scene& s, auto& log) {
+         MakeCar(s, log);
+         SceneObject* truck = s.CreateObject("truck");
+         truck->GetTransform().SetPosition(Vec3(1, 0, 0));
+         MakeBody(truck, false, false);
+         Listen(truck, log);
+         Listen(MakeBox(s, "rear", Vec3(4, 0, 0), Vec3(1), false, &truck->GetTransform()), log);
+         Listen(MakeBox(s, "front", Vec3(1, 0, 0), Vec3(1), false, &truck->GetTransform()), log);
+     },
+     0.6f,
+     {"car:collision:front", "front:collision:car", "truck:collision:car"}},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "PhysicsTestScene.h"
 #include "TestSupport.h"
+#include "engine/data/SceneLoader.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/SphereCollider.h"
 
@@ -169,45 +170,58 @@ TEST(Rigidbodies, ChildCollidersMoveWithTheNearestBody) {
     EXPECT_EQ(load->GetComponent<Collider>()->AttachedRigidbody(), truckBody);
 }
 
-TEST(Rigidbodies, ConstraintsReadFromContent) {
-    struct Case {
-        nlohmann::json value;
-        bool ok;
-        RigidbodyConstraints expected;
+TEST(Rigidbodies, ContentSetsBodiesAndColliders) {
+    SceneRunner runner;
+    std::string error;
+    ASSERT_TRUE(SceneLoader::LoadSceneText("scenes/physics.json", R"({"objects": [
+        {"name": "crate", "position": [0, 0, 0], "components": [
+            {"type": "BoxCollider", "size": [2, 1, 1], "center": [0, 0.5, 0], "isTrigger": true},
+            {"type": "Rigidbody", "mass": 3, "isKinematic": true, "useGravity": false, "drag": 0.5,
+             "angularDrag": 0.1, "maxAngularVelocity": 20,
+             "constraints": ["FreezePositionY", "FreezeRotationX"]}]},
+        {"name": "pill", "position": [10, 0, 0], "components": [
+            {"type": "CapsuleCollider", "radius": 0.25, "height": 3, "direction": 2}]},
+        {"name": "ball", "position": [20, 0, 0], "components": [{"type": "SphereCollider", "radius": 2}]},
+        {"name": "post", "components": [{"type": "Rigidbody", "constraints": 126}]}
+    ]})",
+                                           runner.GetScene(), error))
+        << error;
+    Scene& s = runner.GetScene();
+    auto* crate = s.Find("crate")->GetComponent<Rigidbody>();
+    EXPECT_EQ(crate->Mass(), 3);
+    EXPECT_TRUE(crate->IsKinematic());
+    EXPECT_FALSE(crate->UseGravity());
+    EXPECT_EQ(crate->Drag(), 0.5f);
+    EXPECT_EQ(crate->AngularDrag(), 0.1f);
+    EXPECT_EQ(crate->MaxAngularVelocity(), 20);
+    EXPECT_EQ(crate->Constraints(),
+              RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotationX);
+    EXPECT_EQ(s.Find("post")->GetComponent<Rigidbody>()->Constraints(), RigidbodyConstraints::FreezeAll);
+
+    // The shapes are where and as big as the content says.
+    auto down = [](float x, float z, QueryTriggers triggers = QueryTriggers::Collide) {
+        auto hit =
+            Physics::Raycast(Vec3(x, 10, z), Vec3(0, -1, 0), 20, Physics::kDefaultRaycastLayers, triggers);
+        return hit ? 10 - hit->distance : -100.0f;
     };
-    const Case cases[] = {
-        {"FreezeRotation", true, RigidbodyConstraints::FreezeRotation},
-        {nlohmann::json::array({"FreezePositionY", "FreezeRotationX"}), true,
-         RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotationX},
-        {6, true, RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionY},
-        {"FreezeEverything", false, RigidbodyConstraints::None},
-        {1, false, RigidbodyConstraints::None},
-    };
-    class NoReferences : public LoadContext {
-    public:
-        SceneObject* ResolveObject(std::string_view, std::string&) override { return nullptr; }
-        std::shared_ptr<const Prefab> LoadPrefab(std::string_view, std::string&) override { return nullptr; }
-    } context;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value.dump());
-        RigidbodyConstraints v = RigidbodyConstraints::None;
-        FieldError error;
-        EXPECT_EQ(FieldTraits<RigidbodyConstraints>::Read(v, c.value, context, error), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(v, c.expected);
-        } else {
-            EXPECT_FALSE(error.message.empty());
-        }
-    }
-    const TypeInfo* type = TypeRegistry::Find("Rigidbody");
-    ASSERT_NE(type, nullptr);
-    for (const char* field :
-         {"mass", "isKinematic", "useGravity", "maxAngularVelocity", "constraints", "drag", "angularDrag"}) {
-        EXPECT_NE(type->FindField(field), nullptr) << field;
-    }
-    const TypeInfo* capsule = TypeRegistry::Find("CapsuleCollider");
-    ASSERT_NE(capsule, nullptr);
-    for (const char* field : {"center", "radius", "height", "direction", "isTrigger"}) {
-        EXPECT_NE(capsule->FindField(field), nullptr) << field;
+    EXPECT_NEAR(down(0.9f, 0), 1.0f, 1e-3f) << "crate top: centre 0.5 up, 1 high";
+    EXPECT_EQ(down(0.9f, 0, QueryTriggers::Ignore), -100.0f) << "crate is a trigger";
+    EXPECT_EQ(down(1.1f, 0), -100.0f) << "crate is 2 wide";
+    EXPECT_NEAR(down(10, 1.4f), 0.25f, 0.05f) << "capsule lies along z, 3 long";
+    EXPECT_EQ(down(10, 1.6f), -100.0f);
+    EXPECT_NEAR(down(20, 0), 2.0f, 1e-3f);
+}
+
+TEST(Rigidbodies, ConstraintsFromContentRefuseUnknownValues) {
+    for (const char* value : {R"("FreezeEverything")", "1", R"(["FreezeRotation", 3])", "true"}) {
+        SCOPED_TRACE(value);
+        SceneRunner runner;
+        std::string error;
+        std::string text =
+            std::string(
+                R"({"objects": [{"name": "o", "components": [{"type": "Rigidbody", "constraints": )") +
+            value + "}]}]}";
+        EXPECT_FALSE(SceneLoader::LoadSceneText("scenes/bad.json", text, runner.GetScene(), error));
+        EXPECT_NE(error.find("/objects/0/components/0/constraints"), std::string::npos) << error;
     }
 }
