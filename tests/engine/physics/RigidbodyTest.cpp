@@ -182,7 +182,9 @@ TEST(Rigidbodies, ContentSetsBodiesAndColliders) {
         {"name": "pill", "position": [10, 0, 0], "components": [
             {"type": "CapsuleCollider", "radius": 0.25, "height": 3, "direction": 2}]},
         {"name": "ball", "position": [20, 0, 0], "components": [{"type": "SphereCollider", "radius": 2}]},
-        {"name": "post", "components": [{"type": "Rigidbody", "constraints": 126}]}
+        {"name": "post", "components": [{"type": "Rigidbody", "constraints": 126}]},
+        {"name": "pole", "components": [{"type": "Rigidbody", "constraints": 6}]},
+        {"name": "top", "components": [{"type": "Rigidbody", "constraints": "FreezeRotation"}]}
     ]})",
                                            runner.GetScene(), error))
         << error;
@@ -197,6 +199,9 @@ TEST(Rigidbodies, ContentSetsBodiesAndColliders) {
     EXPECT_EQ(crate->Constraints(),
               RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotationX);
     EXPECT_EQ(s.Find("post")->GetComponent<Rigidbody>()->Constraints(), RigidbodyConstraints::FreezeAll);
+    EXPECT_EQ(s.Find("pole")->GetComponent<Rigidbody>()->Constraints(),
+              RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionY);
+    EXPECT_EQ(s.Find("top")->GetComponent<Rigidbody>()->Constraints(), RigidbodyConstraints::FreezeRotation);
 
     // The shapes are where and as big as the content says.
     auto down = [](float x, float z, QueryTriggers triggers = QueryTriggers::Collide) {
