@@ -5,6 +5,7 @@
 #include "effects/FxMaterialColor.h"
 #include "effects/FxMaterialTintColor.h"
 #include "effects/FxMove.h"
+#include "effects/FxMoveRigidTo.h"
 #include "effects/FxMoveTo.h"
 #include "effects/FxOpacity.h"
 #include "effects/FxPlaySound.h"
@@ -23,6 +24,8 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
@@ -80,6 +83,7 @@ struct Parts {
     SceneRunner* runner;
     SceneObject* obj;       ///< under a turned, moved parent; carries an image, a canvas group, a sprite
     Text* label;            ///< on obj's child "label"
+    Rigidbody* cart;        ///< kinematic, on obj's child "cart"
     AudioSource* coinSound; ///< the sound "Coin"
     SpriteRenderer* sprite;
     std::shared_ptr<Material> material;
@@ -110,6 +114,10 @@ protected:
         p.sprite->SetSprite(std::make_shared<Sprite>(first, Vec4(8, 4, 16, 8), Vec2(0, 0), 50.0f));
         p.otherTexture = std::make_shared<Texture>(64, 32, Texture::Format::RGBA8);
         p.label = scene.CreateObject("label", &obj->GetTransform())->AddComponent<Text>();
+        SceneObject* cart = scene.CreateObject("cart", &obj->GetTransform());
+        cart->AddComponent<BoxCollider>();
+        p.cart = cart->AddComponent<Rigidbody>();
+        p.cart->SetKinematic(true);
         p.material = std::make_shared<Material>();
 
         SceneObject* sounds = scene.CreateObject("sounds");
@@ -163,6 +171,14 @@ const KindCase kKinds[] = {
      0.3f, [](Parts& p) { EXPECT_EQ(p.obj->GetTransform().LocalPosition(), Vec3(5, 6, 7)); }},
     {"move by offset", [](Parts&) { return std::make_unique<FxMove>(Vec3(0.5f, 0, -3), 0.25f, false); },
      0.25f, [](Parts& p) { EXPECT_EQ(p.obj->GetTransform().LocalPosition(), Vec3(1.5f, 2, 0)); }},
+    {"move a rigid body",
+     [](Parts&) { return OnChild("cart", std::make_unique<FxMoveRigidTo>(Vec3(3, 1, -4), 0.3f, false)); },
+     0.3f,
+     [](Parts& p) {
+         p.runner->StepFrame(0.02f); // the body sweeps to its last target in the next physics step
+         ExpectVec(p.cart->GetTransform().Position(), {3, 1, -4});
+         ExpectVec(p.cart->Position(), {3, 1, -4});
+     }},
     {"rotate to world",
      [](Parts&) {
          return std::make_unique<FxRotateQ>(Math::Identity(), Math::Euler(0, 45, 0), false, 0.3f, false);
