@@ -262,7 +262,8 @@ void Stats::Load() {
 }
 
 void Stats::RemoteSettingsCompleted(bool wasUpdatedFromServer, bool settingsChanged, int serverResponse) {
-    if (serverResponse == 200) SetTempVar("remote_settings_updated", 1);
+    // A 200 whose document was rejected keeps the old values: it is not an update.
+    if (serverResponse == 200 && wasUpdatedFromServer) SetTempVar("remote_settings_updated", 1);
     if (UIProc* ui = UIProc::Instance()) {
         ui->DebugOut("RemoteSettings COMPLETED ++ !! resp " + std::to_string(serverResponse) + " Updt " +
                      TrueFalse(settingsChanged) + " fromServ" + TrueFalse(wasUpdatedFromServer));

@@ -205,7 +205,7 @@ TEST_F(ProgressStore, DateTextsReadBack) {
     EXPECT_EQ(GameClock::Parse(GameClock::FormatLongDate(t)), LocalTimePoint(2026, 12, 22, 0, 0, 0));
 }
 
-TEST_F(ProgressStore, RemoteAnswerMarksTheUpdateOnlyForStatus200) {
+TEST_F(ProgressStore, RemoteAnswerMarksTheUpdateOnlyForAnAccepted200) {
     Stats& s = Stats::Instance();
     s.RemoteSettingsCompleted(true, false, 304);
     EXPECT_FALSE(s.IsRemoteSettingsUpdated());
@@ -217,6 +217,8 @@ TEST_F(ProgressStore, RemoteAnswerMarksTheUpdateOnlyForStatus200) {
     EXPECT_EQ(
         Last("engine", "REMOTE_SETTINGS_UPDATED").params,
         nlohmann::json({{"from_server", true}, {"settings_changed", false}, {"response", 304}, {"day", 0}}));
+    s.RemoteSettingsCompleted(false, false, 200); // a malformed document answered with 200
+    EXPECT_FALSE(s.IsRemoteSettingsUpdated());
     s.RemoteSettingsCompleted(true, true, 200);
     EXPECT_TRUE(s.IsRemoteSettingsUpdated());
 }
