@@ -583,11 +583,21 @@ struct GLRenderer::Impl {
         // Upload every texture first: uploads rebind, which must not happen between batches.
         for (const UIQuad& q : quads)
             TextureHandle(q.texture);
+        // Camera-mode canvases sit at a depth in the scene: nearer objects cover them.
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LEQUAL);
+        auto inScene = [&](const UIQuad& q) { return camera && q.planeDistance > 0; };
         size_t start = 0;
         while (start < quads.size()) {
             size_t end = start + 1;
-            while (end < quads.size() && quads[end].texture == quads[start].texture)
+            while (end < quads.size() && quads[end].texture == quads[start].texture &&
+                   inScene(quads[end]) == inScene(quads[start]))
                 ++end;
+            if (inScene(quads[start])) {
+                glEnable(GL_DEPTH_TEST);
+            } else {
+                glDisable(GL_DEPTH_TEST);
+            }
             BindTexture(quads[start].texture);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - start) * 6), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(start * 6 * sizeof(uint32_t)));

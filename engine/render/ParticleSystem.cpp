@@ -155,7 +155,8 @@ void ParticleSystem::Update() {
         m_emitCredit += std::max(m_rateOverTime, 0.0f) * (stop - m_cycleTime);
         m_emitCredit =
             std::min(m_emitCredit, static_cast<float>(m_maxParticles)); // a full system sheds the rest
-        while (m_emitCredit >= 1) {
+        // The tolerance keeps sums of frame times from losing a particle to rounding.
+        while (m_emitCredit >= 1 - 1e-4f) {
             Spawn(toWorld);
             m_emitCredit -= 1;
         }
