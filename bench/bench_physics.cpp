@@ -13,6 +13,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -189,7 +190,10 @@ public:
             btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, shape, inertia);
             info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), ToBt(p.position));
             auto body = std::make_unique<btRigidBody>(info);
+            // As the layer sets its bodies up: no gyroscopic term, the default angular drag.
+            body->setFlags(body->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
             m_world.addRigidBody(body.get(), kDynamic, kAll);
+            m_dynamics.push_back(body.get());
             m_objects.push_back(std::move(body));
         }
         for (int i = 0; i < kWarmUpTicks; ++i)
@@ -206,6 +210,9 @@ public:
         for (size_t i = 0; i < m_movers.size(); ++i) {
             m_movers[i]->setWorldTransform(
                 btTransform(btQuaternion::getIdentity(), ToBt(MoverAt(m_stage.movers[i], time))));
+        }
+        for (btRigidBody* b : m_dynamics) {
+            if (b->isActive()) b->setAngularVelocity(b->getAngularVelocity() * (1 - kAngularDrag * kStep));
         }
         m_world.stepSimulation(kStep, 0, kStep);
         int hits = 0;
@@ -229,6 +236,7 @@ private:
     static constexpr int kDynamic = 1 << 9;
     static constexpr int kBodyTrigger = 1 << 10;
     static constexpr int kAll = kStaticSolid | kStaticTrigger | kKinematic | kDynamic | kBodyTrigger;
+    static constexpr float kAngularDrag = 0.05f; ///< Rigidbody's default
     static btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
     btCollisionShape* Shape(const Piece& p) {
         std::unique_ptr<btCollisionShape> shape;
@@ -252,6 +260,7 @@ private:
     std::vector<std::unique_ptr<btCollisionShape>> m_shapes;
     std::vector<std::unique_ptr<btCollisionObject>> m_objects;
     std::vector<btRigidBody*> m_movers;
+    std::vector<btRigidBody*> m_dynamics;
     int m_tick = 0;
 };
 
@@ -268,7 +277,7 @@ void BM_PhysicsTick_Layer(benchmark::State& state) {
         hits += world.Tick();
     state.counters["rayHits/tick"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_PhysicsTick_Layer)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_PhysicsTick_Layer)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_PhysicsTick_RawBullet(benchmark::State& state) {
     RawWorld world(TheStage());
@@ -277,26 +286,60 @@ void BM_PhysicsTick_RawBullet(benchmark::State& state) {
         hits += world.Tick();
     state.counters["rayHits/tick"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_PhysicsTick_RawBullet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_PhysicsTick_RawBullet)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-/// Keeps each run's time per iteration for the ratio printed at the end.
+/// Both worlds ticked in turn, so that other load on the machine falls on both alike; the
+/// medians of the single ticks give the ratio.
+void BM_PhysicsTick_Interleaved(benchmark::State& state) {
+    Time::Reset();
+    LayerWorld layer(TheStage());
+    RawWorld raw(TheStage());
+    std::vector<double> layerTimes, rawTimes;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(layer.Tick());
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(raw.Tick());
+        auto t2 = Clock::now();
+        layerTimes.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        rawTimes.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    double l = median(layerTimes);
+    double r = median(rawTimes);
+    state.counters["layer_us"] = l;
+    state.counters["raw_us"] = r;
+    state.counters["ratio"] = l / r;
+}
+BENCHMARK(BM_PhysicsTick_Interleaved)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+/// Picks up the interleaved run's figures for the summary line.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration) m_microseconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type != Run::RT_Iteration ||
+                r.benchmark_name().rfind("BM_PhysicsTick_Interleaved", 0) != 0) {
+                continue;
+            }
+            for (const char* name : {"layer_us", "raw_us", "ratio"}) {
+                auto it = r.counters.find(name);
+                if (it != r.counters.end()) m_figures[name] = it->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    double Of(const std::string& prefix) const {
-        for (const auto& [name, us] : m_microseconds) {
-            if (name.rfind(prefix, 0) == 0) return us;
-        }
-        return 0;
+    double Of(const std::string& name) const {
+        auto it = m_figures.find(name);
+        return it == m_figures.end() ? 0 : it->second;
     }
 
 private:
-    std::map<std::string, double> m_microseconds;
+    std::map<std::string, double> m_figures;
 };
 
 } // namespace
@@ -305,12 +348,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double layer = reporter.Of("BM_PhysicsTick_Layer");
-    double raw = reporter.Of("BM_PhysicsTick_RawBullet");
+    double layer = reporter.Of("layer_us");
+    double raw = reporter.Of("raw_us");
     if (layer > 0 && raw > 0) {
-        std::printf("physics tick: layer %.1f us, raw Bullet %.1f us, ratio %.2f (target 1.30 or less, tick "
-                    "under 1000 us)\n",
-                    layer, raw, layer / raw);
+        std::printf(
+            "physics tick, median of interleaved ticks: layer %.1f us, raw Bullet %.1f us, ratio %.2f "
+            "(target: ratio 1.30 or less, tick under 1000 us)\n",
+            layer, raw, reporter.Of("ratio"));
     }
     benchmark::Shutdown();
     return 0;

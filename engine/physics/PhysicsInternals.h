@@ -79,6 +79,15 @@ struct PhysicsWorld::Body {
     /// volume-weighted centre of several.
     btTransform offset = btTransform::getIdentity();
     btTransform inverseOffset = btTransform::getIdentity();
+    bool hasOffset = false;
+
+    /// The object's pose from the Bullet body's, and the other way round.
+    btTransform ObjectPose() const {
+        return hasOffset ? body->getWorldTransform() * inverseOffset : body->getWorldTransform();
+    }
+    btTransform Frame(const btTransform& objectPose) const {
+        return hasOffset ? objectPose * offset : objectPose;
+    }
     bool kinematic = false; ///< as built
     Mat4 seenWorld{0};
     Vec3 builtScale{1};

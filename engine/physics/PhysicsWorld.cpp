@@ -116,6 +116,11 @@ PhysicsWorld::Shape* ShapeOf(const btCollisionObject* object, int childIndex) {
     return body->solids[childIndex];
 }
 
+bool IsCompound(const btCollisionObject* object) {
+    return object->getUserIndex() == kTagBody &&
+           static_cast<PhysicsWorld::Body*>(object->getUserPointer())->compound;
+}
+
 Vec3 VelocityAt(const PhysicsWorld::Body* body, const btVector3& point) {
     if (!body || !body->body) return Vec3(0);
     btVector3 r = point - body->body->getCenterOfMassPosition();
@@ -245,7 +250,7 @@ void PhysicsWorld::Teleport(Rigidbody& rigidbody) {
     b->hasMovePosition = b->hasMoveRotation = false;
     if (!b->body) return; // built where the transform is
     Transform& t = rigidbody.GetTransform();
-    btTransform frame = Pose(t.Position(), t.Rotation()) * b->offset;
+    btTransform frame = b->Frame(Pose(t.Position(), t.Rotation()));
     b->body->setWorldTransform(frame);
     b->body->setInterpolationWorldTransform(frame);
     b->body->activate(true);
@@ -497,6 +502,9 @@ void PhysicsWorld::BuildBody(Body& b) {
         }
         shape = b.compound.get();
     }
+    // A lone collider centred on its object computes to the identity give or take rounding.
+    b.hasOffset = !Near(b.offset, btTransform::getIdentity());
+    if (!b.hasOffset) b.offset.setIdentity();
     b.inverseOffset = b.offset.inverse();
 
     const bool kinematic = rb.m_isKinematic;
@@ -514,7 +522,7 @@ void PhysicsWorld::BuildBody(Body& b) {
         }
     }
     btRigidBody::btRigidBodyConstructionInfo info(kinematic ? 0.0f : rb.m_mass, nullptr, shape, inertia);
-    info.m_startWorldTransform = objectPose * b.offset;
+    info.m_startWorldTransform = b.Frame(objectPose);
     b.body = std::make_unique<btRigidBody>(info);
     btRigidBody& body = *b.body;
     body.setUserPointer(&b);
@@ -566,7 +574,7 @@ void PhysicsWorld::BuildBody(Body& b) {
 
 void PhysicsWorld::PlaceTriggers(Body& b) {
     if (!b.body) return;
-    btTransform objectPose = b.body->getWorldTransform() * b.inverseOffset;
+    btTransform objectPose = b.ObjectPose();
     for (Shape* s : b.members) {
         if (!s->object) continue;
         s->object->setWorldTransform(objectPose * s->local);
@@ -606,7 +614,7 @@ void PhysicsWorld::SyncFromTransforms() {
             if (!Math::IsFinite(position) || !Finite(rotation)) {
                 Log::Write(Named(rb, "Rigidbody") + ": position " + PhysicsText::Format(position) +
                            " is not a number; refused, the body stays where it was");
-                btTransform objectPose = b.body->getWorldTransform() * b.inverseOffset;
+                btTransform objectPose = b.ObjectPose();
                 t.SetPositionAndRotation(FromBullet(objectPose.getOrigin()),
                                          FromBullet(objectPose.getRotation()));
                 b.seenWorld = t.LocalToWorld();
@@ -616,7 +624,7 @@ void PhysicsWorld::SyncFromTransforms() {
                     MarkDirty(b);
                     continue;
                 }
-                btTransform frame = Pose(position, rotation) * b.offset;
+                btTransform frame = b.Frame(Pose(position, rotation));
                 b.body->setWorldTransform(frame);
                 if (!b.kinematic) {
                     // A dynamic body is teleported; a kinematic one sweeps from its last pose.
@@ -626,10 +634,10 @@ void PhysicsWorld::SyncFromTransforms() {
             }
         }
         if (b.hasMovePosition || b.hasMoveRotation) {
-            btTransform objectPose = b.body->getWorldTransform() * b.inverseOffset;
+            btTransform objectPose = b.ObjectPose();
             if (b.hasMovePosition) objectPose.setOrigin(ToBullet(b.movePosition));
             if (b.hasMoveRotation) objectPose.setRotation(ToBullet(b.moveRotation));
-            btTransform frame = objectPose * b.offset;
+            btTransform frame = b.Frame(objectPose);
             b.body->setWorldTransform(frame);
             if (!b.kinematic) {
                 b.body->setInterpolationWorldTransform(frame);
@@ -734,7 +742,7 @@ void PhysicsWorld::FinishBodies() {
                 !Finite(body.getAngularVelocity())) {
                 Log::Write(Named(rb, "Rigidbody") + ": the step gave a pose or velocity that is not a "
                                                     "number; put back where it was, at rest");
-                btTransform frame = Pose(t.Position(), t.Rotation()) * b.offset;
+                btTransform frame = b.Frame(Pose(t.Position(), t.Rotation()));
                 body.setWorldTransform(frame);
                 body.setInterpolationWorldTransform(frame);
                 body.setLinearVelocity(btVector3(0, 0, 0));
@@ -746,7 +754,7 @@ void PhysicsWorld::FinishBodies() {
                 CapLength(body.getAngularVelocity(),
                           AngularSpeedLimit(rb.m_maxAngularVelocity, Time::FixedDeltaTime())));
         }
-        btTransform objectPose = body.getWorldTransform() * b.inverseOffset;
+        btTransform objectPose = b.ObjectPose();
         t.SetPositionAndRotation(FromBullet(objectPose.getOrigin()), FromBullet(objectPose.getRotation()));
         b.seenWorld = t.LocalToWorld();
         const SceneObject* own = &rb.GetSceneObject();
@@ -770,7 +778,16 @@ void PhysicsWorld::CollectContacts() {
         if (points == 0) continue;
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
-        for (int p = 0; p < points; ++p) {
+        // Without a compound shape on either side a manifold is one pair of colliders: its
+        // deepest point stands for it. Otherwise each point names its pair of children.
+        bool onePair = !IsCompound(o0) && !IsCompound(o1);
+        int first = 0;
+        if (onePair) {
+            for (int p = 1; p < points; ++p) {
+                if (m->getContactPoint(p).getDistance() < m->getContactPoint(first).getDistance()) first = p;
+            }
+        }
+        for (int p = first; p < (onePair ? first + 1 : points); ++p) {
             const btManifoldPoint& pt = m->getContactPoint(p);
             Shape* s0 = ShapeOf(o0, pt.m_index0);
             Shape* s1 = ShapeOf(o1, pt.m_index1);
