@@ -10,7 +10,9 @@
 REGISTER_TYPE(CameraController);
 
 void CameraController::Reflect(TypeBuilder<CameraController>& t) {
-    t.Field("m_camOffset", &CameraController::m_camOffset);
+    t.Field("m_camOffset", &CameraController::m_camOffset)
+        .Method("SetCamPerspective", &CameraController::SetCamPerspective)
+        .Method("SetCamOrtographic", &CameraController::SetCamOrtographic);
 }
 
 void CameraController::Awake() {
@@ -31,6 +33,16 @@ void CameraController::SwitchCamPos(const Vec3& targetPos, const Quat& targetRot
     proc->AddEffect(
         std::make_unique<FxRotateQ>(GetTransform().Rotation(), targetRotation, false, 1.0f, true));
     proc->AddEffect(std::make_unique<FxMoveTo>(targetPos, false, 1.0f, false));
+}
+
+void CameraController::SetCamPerspective() {
+    if (!m_camera) m_camera = GetComponent<Camera>();
+    if (m_camera) m_camera->SetOrthographic(false);
+}
+
+void CameraController::SetCamOrtographic() {
+    if (!m_camera) m_camera = GetComponent<Camera>();
+    if (m_camera) m_camera->SetOrthographic(true);
 }
 
 void CameraController::SetCamColor(const Color& color) {

@@ -20,6 +20,8 @@ public:
     /// Glides the camera to the next stage's pose in one second.
     void SwitchCamPos(const Vec3& targetPos, const Quat& targetRotation);
     void SetCamTarget(Transform* target) { m_target = target; }
+    void SetCamPerspective();
+    void SetCamOrtographic();
     void SetCamColor(const Color& color);
 
     void Awake() override;

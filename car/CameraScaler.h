@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflection.h"
+
+/// Narrows the camera's field of view on tall screens and tells which notched phone screen the
+/// game runs on. All sizes are in pixels and do not depend on the orientation.
+class CameraScaler : public Component {
+public:
+    static constexpr float kTallScreenRatio = 0.55f; ///< width / height at or below which the view narrows
+    static constexpr float kTallScreenFov = 46.0f;   ///< vertical field of view on tall screens, degrees
+
+    static int ScreenWidth();
+    static int ScreenHeight();
+    static float ScreenRatio();
+    static bool isIPhoneX();
+    static bool isIPhoneXSMax();
+    static bool isIPhoneXR();
+    static bool isIPhoneXSeries();
+
+    void Awake() override;
+    static void Reflect(TypeBuilder<CameraScaler>& t);
+};

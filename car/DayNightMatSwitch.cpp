@@ -1,0 +1,47 @@
+#include "car/DayNightMatSwitch.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/AssetCointainer.h"
+#include "game/Game.h"
+#include "game/LevelController.h"
+
+REGISTER_TYPE(DayNightMatSwitch);
+
+void DayNightMatSwitch::Reflect(TypeBuilder<DayNightMatSwitch>& t) {
+    t.Field("m_renderer", &DayNightMatSwitch::m_renderer)
+        .Field("m_useLocalMat", &DayNightMatSwitch::m_useLocalMat)
+        .Field("m_dayMat", &DayNightMatSwitch::m_dayMat)
+        .Field("m_nightMat", &DayNightMatSwitch::m_nightMat)
+        .Field("m_useCarMat", &DayNightMatSwitch::m_useCarMat)
+        .Field("m_useDayNightShader", &DayNightMatSwitch::m_useDayNightShader)
+        .Field("m_dayShaderColor", &DayNightMatSwitch::m_dayShaderColor)
+        .Field("m_nightShaderColor", &DayNightMatSwitch::m_nightShaderColor);
+}
+
+void DayNightMatSwitch::Start() {
+    Game* game = Game::Instance();
+    LevelController* level = game ? game->m_levelController.Get() : nullptr;
+    Apply(level && level->GetIsNight());
+}
+
+void DayNightMatSwitch::Apply(bool isNight) {
+    AssetCointainer* assets = AssetCointainer::Instance();
+    if (m_useLocalMat && m_renderer) {
+        auto mat = isNight ? m_nightMat : m_dayMat;
+        if (mat) m_renderer->SetSharedMaterial(mat);
+    }
+    if (m_useCarMat && m_renderer && assets) {
+        auto mat = isNight ? assets->m_nigthCarMat : assets->m_dayCarMat;
+        if (mat) m_renderer->SetSharedMaterial(mat);
+    }
+    if (m_useDayNightShader) {
+        auto shader = assets ? (isNight ? assets->m_nightShader : assets->m_dayShader) : nullptr;
+        for (MeshRenderer* renderer : GetSceneObject().GetComponentsInChildren<MeshRenderer>()) {
+            if (!renderer->Enabled()) continue;
+            Material& mat = renderer->GetMaterial();
+            if (shader) mat.SetShader(shader);
+            mat.SetMainColor(isNight ? m_nightShaderColor : m_dayShaderColor);
+        }
+    }
+}
