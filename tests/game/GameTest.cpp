@@ -70,8 +70,8 @@ TEST_F(GameFlow, FirstLaunchStartsLevelOneOnDayZeroInEverySink) {
 TEST_F(GameFlow, LevelNumbersWrapOverTheTemplates) {
     Start();
     Frame();
-    // Two templates in the scene.
-    const std::pair<int, int> cases[] = {{1, 0}, {2, 1}, {3, 0}, {4, 1}, {31, 0}, {0, 1}, {-2, 1}};
+    // Three templates in the scene.
+    const std::pair<int, int> cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 0}, {32, 1}, {0, 2}, {-2, 0}};
     for (auto [level, index] : cases) {
         SCOPED_TRACE(level);
         EXPECT_EQ(TheGame().GetLevelNum(level), index);
