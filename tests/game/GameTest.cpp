@@ -3,6 +3,7 @@
 #include "actors/Target.h"
 #include "car/CameraController.h"
 #include "car/Hero.h"
+#include "effects/EffectProc.h"
 #include "engine/core/Time.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
@@ -38,6 +39,7 @@ protected:
         ASSERT_FALSE(Level().isReady) << "the release became a shot";
         RunFor(1.0f);
         ASSERT_TRUE(Car().isCarStop) << "the car drove to its finish point and stopped";
+        Car().proc->ClearEffects(); // else the stop slide would take the car back to its finish point
         Car().GetTransform().SetPosition(Stage().m_target->GetTransform().Position() + offset);
     }
     void StartAtLevel(int level) {
