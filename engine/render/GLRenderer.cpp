@@ -31,17 +31,17 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+layout(location = 4) in mat4 aModel;        // per instance; constant for trails, particles, sprites
+layout(location = 8) in mat3 aNormalMatrix; // per instance
 uniform mat4 uViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 world = aModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
+    vNormal = aNormalMatrix * aNormal;
     vUv = aUv;
     vColor = aColor;
     gl_Position = uViewProjection * world;
@@ -110,12 +110,12 @@ layout(location = 0) in vec3 aPosition; // pixels, and the depth of camera-mode 
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aLocal;
-layout(location = 4) in vec3 aRect;
+layout(location = 4) in vec4 aRect;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
 out vec2 vLocal;
-out vec3 vRect;
+out vec4 vRect;
 void main() {
     vUv = aUv;
     vColor = aColor;
@@ -129,11 +129,12 @@ const char* const kUiFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
-in vec3 vRect; // width, height, corner radius
+in vec4 vRect; // width, height, corner radius, textured
 out vec4 fragColor;
 uniform sampler2D uTex;
 void main() {
-    vec4 c = texture(uTex, vUv) * vColor;
+    // Flat quads ignore the bound texture, so that they share draws with textured ones.
+    vec4 c = (vRect.w > 0.5 ? texture(uTex, vUv) : vec4(1.0)) * vColor;
     if (vRect.z > 0.0) {
         vec2 hs = vRect.xy * 0.5;
         float r = min(vRect.z, min(hs.x, hs.y));
@@ -152,17 +153,24 @@ struct DynVertex {
     Vec4 color;
 };
 
+/// Placement of one drawn mesh, as the vertex shader reads it per instance.
+struct Instance {
+    Mat4 model;
+    glm::mat3 normal;
+};
+constexpr GLuint kModelAttrib = 4, kNormalAttrib = 8;
+
 struct UiVertex {
     Vec3 position;
     Vec2 uv;
     Vec4 color;
     Vec2 local;
-    Vec3 rect;
+    Vec4 rect; ///< width, height, corner radius, 1 when textured
 };
 
 struct Program {
     GLuint id = 0;
-    GLint model = -1, normalMatrix = -1, viewProjection = -1;
+    GLint viewProjection = -1;
     GLint color = -1, tintColor = -1, emission = -1, emptyColor = -1, color0 = -1, color1 = -1;
     GLint fill = -1, minY = -1, maxY = -1;
     GLint ambient = -1, lightDir = -1, lightColor = -1, cameraPos = -1, fogColor = -1, fog = -1;
@@ -249,21 +257,35 @@ struct GLRenderer::Impl {
     GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
     size_t uiCapacity = 0; ///< quads
     uint64_t frame = 0;
+    bool sceneReady = false; ///< Prepare found a camera and something to draw
 
     struct OpaqueDraw {
-        const MeshRenderer* renderer;
+        const Mesh* mesh;
         const Material* material;
-        Mat4 model;
+        bool open;     ///< drawn from both sides (plane, quad)
+        bool mirrored; ///< negative scale turns the winding round
+        Instance instance;
+    };
+    /// Consecutive instances of one mesh with one material: one draw call.
+    struct Batch {
+        const Mesh* mesh;
+        const Material* material;
+        bool open, mirrored;
+        uint32_t first, count; ///< into `instances`
     };
     struct TransparentItem {
         float depth;
         bool dynamic;
-        const MeshRenderer* mesh;
+        const Mesh* mesh; ///< meshes: drawn as one instance
+        bool open, mirrored;
         const Material* material;
-        Mat4 model;
-        uint32_t first, count;
+        uint32_t first, count; ///< vertices in `dyn`, or the instance
     };
     std::array<std::vector<OpaqueDraw>, kOpaqueKinds> opaque;
+    std::array<std::vector<Batch>, kOpaqueKinds> batches;
+    std::vector<Instance> instances;
+    GLuint instanceVbo = 0;
+    size_t instanceCapacity = 0; ///< bytes
     std::vector<TransparentItem> transparent;
     std::vector<DynVertex> dyn;
     std::vector<UiVertex> ui;
@@ -275,6 +297,9 @@ struct GLRenderer::Impl {
     Mat4 viewProjection{1};
     Vec3 cameraPos{0}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
     Mat4 view{1};
+    bool orthographic = false;
+    float pixelsPerUnit = 1; ///< orthographic: pixels per world unit; perspective: the same at depth 1
+    float nearPlane = 0.3f;
     Vec3 lightDir{0, -1, 0};
     Color lightColor = Color::Black();
     GLuint boundTexture = ~0u;
@@ -352,9 +377,48 @@ struct GLRenderer::Impl {
             glEnableVertexAttribArray(2);
             glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                                   reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+            for (GLuint a = 0; a < 7; ++a) {
+                glEnableVertexAttribArray(kModelAttrib + a);
+                glVertexAttribDivisor(kModelAttrib + a, 1);
+            }
             return;
         }
         glBindVertexArray(m.m_gpuVertexArray);
+    }
+
+    /// Points the bound mesh's instance attributes at instance `first` (GL 3.3 has no base instance).
+    void PointInstances(uint32_t first) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        size_t base = static_cast<size_t>(first) * sizeof(Instance);
+        for (GLuint c = 0; c < 4; ++c) {
+            glVertexAttribPointer(
+                kModelAttrib + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                reinterpret_cast<void*>(base + offsetof(Instance, model) + c * sizeof(Vec4)));
+        }
+        for (GLuint c = 0; c < 3; ++c) {
+            glVertexAttribPointer(
+                kNormalAttrib + c, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                reinterpret_cast<void*>(base + offsetof(Instance, normal) + c * sizeof(Vec3)));
+        }
+    }
+
+    /// Identity placement for geometry already in world space (no instance arrays bound).
+    static void IdentityPlacement() {
+        glVertexAttrib4f(kModelAttrib, 1, 0, 0, 0);
+        glVertexAttrib4f(kModelAttrib + 1, 0, 1, 0, 0);
+        glVertexAttrib4f(kModelAttrib + 2, 0, 0, 1, 0);
+        glVertexAttrib4f(kModelAttrib + 3, 0, 0, 0, 1);
+        glVertexAttrib3f(kNormalAttrib, 1, 0, 0);
+        glVertexAttrib3f(kNormalAttrib + 1, 0, 1, 0);
+        glVertexAttrib3f(kNormalAttrib + 2, 0, 0, 1);
+    }
+
+    void UploadInstances() {
+        size_t bytes = instances.size() * sizeof(Instance);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        if (bytes > instanceCapacity) instanceCapacity = std::max(bytes, instanceCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+        if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
     }
 
     Program& Use(ShaderKind kind) {
@@ -391,27 +455,30 @@ struct GLRenderer::Impl {
         BindTexture(m.MainTexture().get());
     }
 
-    void SetModel(const Program& p, const Mat4& model) {
-        glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(model));
-        glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
-        glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
-        glFrontFace(glm::determinant(glm::mat3(model)) < 0 ? GL_CCW : GL_CW);
-    }
-
-    void DrawMesh(const Program& p, const MeshRenderer& r, const Mat4& model) {
-        const Mesh& mesh = r.GetMesh();
-        if (mesh.Indices().empty()) return;
-        SetModel(p, model);
-        bool open = r.Kind() == MeshKind::Plane || r.Kind() == MeshKind::Quad;
+    void DrawInstances(const Mesh& mesh, bool open, bool mirrored, uint32_t first, uint32_t count) {
+        if (mesh.Indices().empty() || count == 0) return;
         if (open) glDisable(GL_CULL_FACE);
+        glFrontFace(mirrored ? GL_CCW : GL_CW);
         BindMesh(mesh);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.Indices().size()), GL_UNSIGNED_INT, nullptr);
+        PointInstances(first);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.Indices().size()), GL_UNSIGNED_INT,
+                                nullptr, static_cast<GLsizei>(count));
         if (open) glEnable(GL_CULL_FACE);
         ++stats->drawCalls;
-        ++stats->meshesDrawn;
+        stats->meshesDrawn += static_cast<int>(count);
+    }
+
+    static Instance Place(const Mat4& model) {
+        return {model, glm::transpose(glm::inverse(glm::mat3(model)))};
     }
 
     float Depth(const Vec3& world) const { return glm::dot(world - cameraPos, cameraForward); }
+
+    /// How many pixels a length at a world point spans on screen.
+    float PixelsAcross(float length, const Vec3& at) const {
+        if (orthographic) return length * pixelsPerUnit;
+        return length * pixelsPerUnit / std::max(Depth(at), nearPlane);
+    }
 
     void AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec2& uvA, const Vec2& uvC,
                  const Color& color) {
@@ -447,7 +514,7 @@ struct GLRenderer::Impl {
                      const Texture* overrideTex = nullptr) {
         uint32_t count = static_cast<uint32_t>(dyn.size()) - first;
         if (count == 0) return;
-        transparent.push_back({Depth(at), true, nullptr, mat, Mat4(1), first, count});
+        transparent.push_back({Depth(at), true, nullptr, false, false, mat, first, count});
         itemTextures.push_back(overrideTex);
     }
 
@@ -534,6 +601,25 @@ struct GLRenderer::Impl {
         return std::abs(clip.w) > 1e-8f ? Math::Clamp(clip.z / clip.w, -1, 1) : -1;
     }
 
+    void PrepareUi(const UIDrawList& list, const Camera* camera, int width, int height) {
+        const auto& quads = list.quads;
+        ui.clear();
+        float aspect = static_cast<float>(width) / static_cast<float>(height);
+        float lastDistance = -1, depth = -1;
+        for (const UIQuad& q : quads) {
+            if (q.planeDistance != lastDistance) {
+                lastDistance = q.planeDistance;
+                depth = CanvasDepth(camera, q.planeDistance, aspect);
+            }
+            Vec4 c(q.color.r, q.color.g, q.color.b, q.color.a);
+            Vec4 rect(q.size.x, q.size.y, q.cornerRadius, q.texture ? 1.0f : 0.0f);
+            const Vec2 uvs[4] = {q.uvMin, {q.uvMax.x, q.uvMin.y}, q.uvMax, {q.uvMin.x, q.uvMax.y}};
+            const Vec2 local[4] = {{0, 0}, {q.size.x, 0}, q.size, {0, q.size.y}};
+            for (int k = 0; k < 4; ++k)
+                ui.push_back({Vec3(q.corners[k], depth), uvs[k], c, local[k], rect});
+        }
+    }
+
     void DrawUi(const UIDrawList& list, const Camera* camera, int width, int height) {
         const auto& quads = list.quads;
         if (quads.empty()) return;
@@ -552,21 +638,6 @@ struct GLRenderer::Impl {
             glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiCapacity * 4 * sizeof(UiVertex)), nullptr,
                          GL_STREAM_DRAW);
-        }
-        ui.clear();
-        float aspect = static_cast<float>(width) / static_cast<float>(height);
-        float lastDistance = -1, depth = -1;
-        for (const UIQuad& q : quads) {
-            if (q.planeDistance != lastDistance) {
-                lastDistance = q.planeDistance;
-                depth = CanvasDepth(camera, q.planeDistance, aspect);
-            }
-            Vec4 c(q.color.r, q.color.g, q.color.b, q.color.a);
-            Vec3 rect(q.size.x, q.size.y, q.cornerRadius);
-            const Vec2 uvs[4] = {q.uvMin, {q.uvMax.x, q.uvMin.y}, q.uvMax, {q.uvMin.x, q.uvMax.y}};
-            const Vec2 local[4] = {{0, 0}, {q.size.x, 0}, q.size, {0, q.size.y}};
-            for (int k = 0; k < 4; ++k)
-                ui.push_back({Vec3(q.corners[k], depth), uvs[k], c, local[k], rect});
         }
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
@@ -589,16 +660,21 @@ struct GLRenderer::Impl {
         auto inScene = [&](const UIQuad& q) { return camera && q.planeDistance > 0; };
         size_t start = 0;
         while (start < quads.size()) {
+            // A run shares one texture; flat quads join any run.
+            const Texture* runTexture = quads[start].texture;
             size_t end = start + 1;
-            while (end < quads.size() && quads[end].texture == quads[start].texture &&
-                   inScene(quads[end]) == inScene(quads[start]))
+            while (end < quads.size() && inScene(quads[end]) == inScene(quads[start])) {
+                const Texture* t = quads[end].texture;
+                if (t && runTexture && t != runTexture) break;
+                if (t) runTexture = t;
                 ++end;
+            }
             if (inScene(quads[start])) {
                 glEnable(GL_DEPTH_TEST);
             } else {
                 glDisable(GL_DEPTH_TEST);
             }
-            BindTexture(quads[start].texture);
+            BindTexture(runTexture);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - start) * 6), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(start * 6 * sizeof(uint32_t)));
             ++stats->drawCalls;
@@ -617,8 +693,8 @@ struct GLRenderer::Impl {
         if (white) glDeleteTextures(1, &white);
         GLuint arrays[] = {dynVao, uiVao};
         glDeleteVertexArrays(2, arrays);
-        GLuint buffers[] = {dynVbo, uiVbo, uiIbo};
-        glDeleteBuffers(3, buffers);
+        GLuint buffers[] = {dynVbo, uiVbo, uiIbo, instanceVbo};
+        glDeleteBuffers(4, buffers);
     }
 };
 
@@ -642,8 +718,6 @@ bool GLRenderer::Init(std::string& error) {
         p.id = Link(defines[k], kSceneVertex, kSceneFragment, error);
         if (!p.id) return false;
         auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
-        p.model = loc("uModel");
-        p.normalMatrix = loc("uNormalMatrix");
         p.viewProjection = loc("uViewProjection");
         p.color = loc("uColor");
         p.tintColor = loc("uTintColor");
@@ -674,6 +748,7 @@ bool GLRenderer::Init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
+    glGenBuffers(1, &g.instanceVbo);
     glGenVertexArrays(1, &g.dynVao);
     glGenBuffers(1, &g.dynVbo);
     glBindVertexArray(g.dynVao);
@@ -700,7 +775,7 @@ bool GLRenderer::Init(std::string& error) {
     attrib(1, 2, sizeof(UiVertex), offsetof(UiVertex, uv));
     attrib(2, 4, sizeof(UiVertex), offsetof(UiVertex, color));
     attrib(3, 2, sizeof(UiVertex), offsetof(UiVertex, local));
-    attrib(4, 3, sizeof(UiVertex), offsetof(UiVertex, rect));
+    attrib(4, 4, sizeof(UiVertex), offsetof(UiVertex, rect));
     glBindVertexArray(0);
 
     g.dyn.reserve(4096);
@@ -710,12 +785,123 @@ bool GLRenderer::Init(std::string& error) {
 }
 
 void GLRenderer::Render(Scene& scene, const Camera* camera, int width, int height, const UIDrawList* ui) {
-    DriverAllocationScope driver;
+    Prepare(scene, camera, width, height, ui);
+    Submit(camera, width, height, ui);
+}
+
+void GLRenderer::Prepare(Scene& scene, const Camera* camera, int width, int height, const UIDrawList* ui) {
     Impl& g = *m_impl;
     m_stats = {};
     g.stats = &m_stats;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    for (auto& bucket : g.opaque)
+        bucket.clear();
+    g.transparent.clear();
+    g.itemTextures.clear();
+    g.order.clear();
+    g.dyn.clear();
+    g.instances.clear();
+    for (auto& b : g.batches)
+        b.clear();
+    g.ui.clear();
+    RenderWorld* world = scene.FindSystem<RenderWorld>();
+    g.sceneReady = camera && world;
+    if (g.sceneReady) {
+        const Transform& ct = camera->GetTransform();
+        g.view = camera->ViewMatrix();
+        g.viewProjection =
+            camera->ProjectionMatrix(static_cast<float>(width) / static_cast<float>(height)) * g.view;
+        g.cameraPos = ct.Position();
+        g.cameraRight = ct.Right();
+        g.cameraUp = ct.Up();
+        g.cameraForward = ct.Forward();
+        g.orthographic = camera->Orthographic();
+        g.nearPlane = camera->NearClipPlane();
+        g.pixelsPerUnit =
+            g.orthographic
+                ? static_cast<float>(height) * 0.5f / std::max(camera->OrthographicSize(), 1e-4f)
+                : static_cast<float>(height) * 0.5f / std::tan(camera->FieldOfView() * 0.5f * Math::kDeg2Rad);
+        g.lightColor = Color::Black();
+        g.lightDir = Vec3(0, -1, 0);
+        for (Light* l : world->m_lights.Items()) {
+            if (l->IsDestroyed()) continue;
+            Color c = l->LightColor();
+            g.lightColor = Color(c.r * l->Intensity(), c.g * l->Intensity(), c.b * l->Intensity(), 1);
+            g.lightDir = l->Direction();
+            break;
+        }
+        Frustum frustum(g.viewProjection);
+        for (const MeshRenderer* r : world->m_meshes.Items()) {
+            if (r->IsDestroyed()) continue;
+            const Mat4& model = r->GetTransform().LocalToWorld();
+            Vec3 centre(model[3]);
+            float scale = std::max(
+                {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+            float radius = r->GetMesh().BoundingRadius() * scale;
+            if (!frustum.SphereVisible(centre, radius)) {
+                ++m_stats.meshesCulled;
+                continue;
+            }
+            // Round shapes small on screen are drawn with fewer segments: the software GL this
+            // runs on spends most of a frame on vertices.
+            const Mesh& mesh =
+                r->GetMesh(MeshRenderer::SegmentsForPixels(g.PixelsAcross(radius * 2, centre)));
+            const Material* mat =
+                r->SharedMaterial() ? r->SharedMaterial().get() : &g.DefaultMaterial(ShaderKind::Day);
+            ShaderKind kind = mat->GetShader()->Kind();
+            bool open = r->Kind() == MeshKind::Plane || r->Kind() == MeshKind::Quad;
+            bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+            if (mat->GetShader()->IsTransparent()) {
+                g.transparent.push_back({g.Depth(centre), false, &mesh, open, mirrored, mat,
+                                         static_cast<uint32_t>(g.instances.size()), 1});
+                g.instances.push_back(Impl::Place(model));
+                g.itemTextures.push_back(nullptr);
+            } else {
+                g.opaque[static_cast<size_t>(kind)].push_back(
+                    {&mesh, mat, open, mirrored, Impl::Place(model)});
+            }
+        }
+        // Same material and mesh side by side, so that each run is one instanced draw.
+        for (int k = 0; k < kOpaqueKinds; ++k) {
+            auto& draws = g.opaque[static_cast<size_t>(k)];
+            std::sort(draws.begin(), draws.end(), [](const Impl::OpaqueDraw& a, const Impl::OpaqueDraw& b) {
+                if (a.material != b.material) return a.material < b.material;
+                if (a.mesh != b.mesh) return a.mesh < b.mesh;
+                return a.mirrored < b.mirrored;
+            });
+            auto& batches = g.batches[static_cast<size_t>(k)];
+            for (const auto& d : draws) {
+                if (batches.empty() || batches.back().mesh != d.mesh ||
+                    batches.back().material != d.material || batches.back().mirrored != d.mirrored) {
+                    batches.push_back({d.mesh, d.material, d.open, d.mirrored,
+                                       static_cast<uint32_t>(g.instances.size()), 0});
+                }
+                g.instances.push_back(d.instance);
+                ++batches.back().count;
+            }
+        }
+        g.CollectSprites(*world);
+        g.CollectTrails(*world);
+        g.CollectParticles(*world);
+        // Back to front; indices rather than items, to keep each item's texture beside it.
+        for (size_t i = 0; i < g.transparent.size(); ++i)
+            g.order.push_back({g.transparent[i].depth, static_cast<uint32_t>(i)});
+        std::sort(g.order.begin(), g.order.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        m_stats.transparentItems = static_cast<int>(g.transparent.size());
+    }
+    if (ui) g.PrepareUi(*ui, camera, width, height);
+}
+
+void GLRenderer::Submit(const Camera* camera, int width, int height, const UIDrawList* ui) {
+    DriverAllocationScope driver;
+    Impl& g = *m_impl;
+    g.stats = &m_stats;
     ++g.frame;
     g.boundTexture = ~0u;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
 
     GpuResources::TakeRetired(g.retired);
     for (const auto& r : g.retired) {
@@ -733,8 +919,6 @@ void GLRenderer::Render(Scene& scene, const Camera* camera, int width, int heigh
         }
     }
 
-    width = std::max(width, 1);
-    height = std::max(height, 1);
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
     glDisable(GL_SCISSOR_TEST);
@@ -743,88 +927,31 @@ void GLRenderer::Render(Scene& scene, const Camera* camera, int width, int heigh
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glActiveTexture(GL_TEXTURE0);
 
-    RenderWorld* world = scene.FindSystem<RenderWorld>();
-    if (camera && world) {
-        const Transform& ct = camera->GetTransform();
-        g.view = camera->ViewMatrix();
-        g.viewProjection =
-            camera->ProjectionMatrix(static_cast<float>(width) / static_cast<float>(height)) * g.view;
-        g.cameraPos = ct.Position();
-        g.cameraRight = ct.Right();
-        g.cameraUp = ct.Up();
-        g.cameraForward = ct.Forward();
-        g.lightColor = Color::Black();
-        g.lightDir = Vec3(0, -1, 0);
-        for (Light* l : world->m_lights.Items()) {
-            if (l->IsDestroyed()) continue;
-            Color c = l->LightColor();
-            g.lightColor = Color(c.r * l->Intensity(), c.g * l->Intensity(), c.b * l->Intensity(), 1);
-            g.lightDir = l->Direction();
-            break;
-        }
-        Frustum frustum(g.viewProjection);
-
-        for (auto& bucket : g.opaque)
-            bucket.clear();
-        g.transparent.clear();
-        g.itemTextures.clear();
-        g.dyn.clear();
-        for (const MeshRenderer* r : world->m_meshes.Items()) {
-            if (r->IsDestroyed()) continue;
-            const Mat4& model = r->GetTransform().LocalToWorld();
-            const Mesh& mesh = r->GetMesh();
-            Vec3 centre(model[3]);
-            float scale = std::max(
-                {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-            if (!frustum.SphereVisible(centre, mesh.BoundingRadius() * scale)) {
-                ++m_stats.meshesCulled;
-                continue;
-            }
-            const Material* mat =
-                r->SharedMaterial() ? r->SharedMaterial().get() : &g.DefaultMaterial(ShaderKind::Day);
-            ShaderKind kind = mat->GetShader()->Kind();
-            if (mat->GetShader()->IsTransparent()) {
-                g.transparent.push_back({g.Depth(centre), false, r, mat, model, 0, 0});
-                g.itemTextures.push_back(nullptr);
-            } else {
-                g.opaque[static_cast<size_t>(kind)].push_back({r, mat, model});
-            }
-        }
-        g.CollectSprites(*world);
-        g.CollectTrails(*world);
-        g.CollectParticles(*world);
-
+    if (g.sceneReady) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glDisable(GL_BLEND);
         glVertexAttrib4f(3, 1, 1, 1, 1); // meshes have no vertex colours
+        g.UploadInstances();
         for (int k = 0; k < kOpaqueKinds; ++k) {
-            if (g.opaque[static_cast<size_t>(k)].empty()) continue;
+            if (g.batches[static_cast<size_t>(k)].empty()) continue;
             Program& p = g.Use(static_cast<ShaderKind>(k));
             const Material* last = nullptr;
-            for (const auto& d : g.opaque[static_cast<size_t>(k)]) {
-                if (d.material != last) g.SetMaterial(p, *d.material);
-                last = d.material;
-                g.DrawMesh(p, *d.renderer, d.model);
+            for (const auto& b : g.batches[static_cast<size_t>(k)]) {
+                if (b.material != last) g.SetMaterial(p, *b.material);
+                last = b.material;
+                g.DrawInstances(*b.mesh, b.open, b.mirrored, b.first, b.count);
             }
         }
 
         if (!g.transparent.empty()) {
-            m_stats.transparentItems = static_cast<int>(g.transparent.size());
             g.UploadDynamic();
-            // Sort indices rather than items, to keep each item's texture beside it.
-            auto& order = g.order;
-            order.clear();
-            for (size_t i = 0; i < g.transparent.size(); ++i)
-                order.push_back({g.transparent[i].depth, static_cast<uint32_t>(i)});
-            std::sort(order.begin(), order.end(),
-                      [](const auto& a, const auto& b) { return a.first > b.first; });
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            for (const auto& [depth, index] : order) {
+            for (const auto& [depth, index] : g.order) {
                 const auto& item = g.transparent[index];
                 const Material* mat = item.material ? item.material : &g.DefaultMaterial(ShaderKind::Tint);
                 Program& p = g.Use(mat->GetShader()->Kind());
@@ -832,15 +959,15 @@ void GLRenderer::Render(Scene& scene, const Camera* camera, int width, int heigh
                 if (const Texture* t = g.itemTextures[index]) g.BindTexture(t);
                 if (item.dynamic) {
                     glDisable(GL_CULL_FACE);
-                    glVertexAttrib4f(3, 1, 1, 1, 1);
-                    g.SetModel(p, Mat4(1));
+                    glFrontFace(GL_CW);
                     glBindVertexArray(g.dynVao);
+                    Impl::IdentityPlacement();
                     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(item.first),
                                  static_cast<GLsizei>(item.count));
                     ++m_stats.drawCalls;
                     glEnable(GL_CULL_FACE);
                 } else {
-                    g.DrawMesh(p, *item.mesh, item.model);
+                    g.DrawInstances(*item.mesh, item.open, item.mirrored, item.first, 1);
                 }
             }
             glDepthMask(GL_TRUE);

@@ -33,6 +33,11 @@ public:
     /// The scene through `camera` (only the clear colour when null), then `ui` on top, into a
     /// viewport of width × height pixels.
     void Render(Scene& scene, const Camera* camera, int width, int height, const UIDrawList* ui);
+    /// Render is these two steps: the engine's own work (culling, sorting, building trails,
+    /// particles and interface vertices; no GL), then the GL calls. Apart only for measuring;
+    /// Submit draws what the last Prepare gathered, with the same arguments.
+    void Prepare(Scene& scene, const Camera* camera, int width, int height, const UIDrawList* ui);
+    void Submit(const Camera* camera, int width, int height, const UIDrawList* ui);
 
     /// The frame just drawn as RGBA rows, top row first.
     void ReadPixels(int width, int height, std::vector<uint8_t>& rgba) const;

@@ -25,8 +25,35 @@ const Mesh& MeshRenderer::GetMesh() const {
         m_cachedKind = m_mesh;
         m_cachedSize = m_size;
         m_cachedSegments = m_segments;
+        for (Detail& d : m_details)
+            d = {};
     }
     return *m_cached;
+}
+
+const Mesh& MeshRenderer::GetMesh(int segments) const {
+    const Mesh& full = GetMesh();
+    bool round = m_mesh != MeshKind::Box && m_mesh != MeshKind::Plane && m_mesh != MeshKind::Quad;
+    if (!round || segments >= m_segments) return full;
+    for (Detail& d : m_details) {
+        if (d.mesh && d.segments == segments) return *d.mesh;
+    }
+    for (Detail& d : m_details) {
+        if (!d.mesh) {
+            d = {Mesh::Get(m_mesh, m_size, segments), segments};
+            return *d.mesh;
+        }
+    }
+    m_details[0] = {Mesh::Get(m_mesh, m_size, segments), segments};
+    return *m_details[0].mesh;
+}
+
+int MeshRenderer::SegmentsForPixels(float diameterPixels) {
+    // Steps of a few pixels each keep the outline round to the eye.
+    if (diameterPixels < 20) return 8;
+    if (diameterPixels < 48) return 12;
+    if (diameterPixels < 96) return 16;
+    return 1 << 20;
 }
 
 void MeshRenderer::OnEnable() {

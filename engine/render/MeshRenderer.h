@@ -3,6 +3,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 
+#include <array>
 #include <memory>
 
 /// Draws one procedural mesh with a material. Content: {"type": "MeshRenderer", "mesh": "Box",
@@ -15,6 +16,11 @@ public:
     void SetMesh(MeshKind kind, const Vec3& size, int segments = 24);
     /// The mesh for the current kind, size and segments (shared with equal renderers).
     const Mesh& GetMesh() const;
+    /// The same shape with at most `segments` steps around (small on screen needs fewer); shapes
+    /// without round parts ignore it.
+    const Mesh& GetMesh(int segments) const;
+    /// Fewer segments than these for round shapes this many pixels across, at most.
+    static int SegmentsForPixels(float diameterPixels);
 
     ShaderKind DefaultShader() const override { return ShaderKind::Day; }
 
@@ -28,6 +34,11 @@ private:
     MeshKind m_mesh = MeshKind::Box;
     Vec3 m_size{1, 1, 1}; ///< the box the shape fills, in local units
     int m_segments = 24;
+    struct Detail {
+        std::shared_ptr<const Mesh> mesh;
+        int segments = 0;
+    };
+    mutable std::array<Detail, 3> m_details; ///< reduced meshes, for the current shape
     mutable std::shared_ptr<const Mesh> m_cached;
     mutable MeshKind m_cachedKind = MeshKind::Box;
     mutable Vec3 m_cachedSize{0};

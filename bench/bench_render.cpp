@@ -1,0 +1,149 @@
+// Figures for drawing: a frame of 500 lit meshes and 60 interface elements at 540 × 960 in an
+// offscreen window (Mesa's software GL here), and the engine's own CPU part of such a frame.
+#include "engine/core/Application.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/data/SceneLoader.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GLRenderer.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/UISystem.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <epoxy/gl.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 540, kHeight = 960;
+
+/// One window, renderer and scene for every benchmark of the run.
+struct Stage {
+    Window window;
+    GLRenderer renderer;
+    std::unique_ptr<Scene> scene;
+    UIDrawList ui;
+    std::string error;
+    bool ok = false;
+
+    Stage() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        Window::Settings s;
+        s.width = kWidth;
+        s.height = kHeight;
+        s.offscreen = true;
+        s.vsync = false;
+        if (!window.Open(s, error) || !renderer.Init(error)) return;
+        Screen::Set(window.DrawableWidth(), window.DrawableHeight(), window.Dpi());
+        scene = std::make_unique<Scene>(true);
+        Scene::SetCurrent(scene.get());
+        Build();
+        ok = SceneLoader::LoadSceneText("bench-ui.json", Interface(), *scene, error);
+    }
+
+    void Build() {
+        SceneObject* cam = scene->CreateObject("camera");
+        cam->GetTransform().SetPosition({0, 36, -20});
+        cam->GetTransform().SetEulerAngles({62, 0, 0});
+        cam->AddComponent<Camera>();
+        SceneObject* sun = scene->CreateObject("sun");
+        sun->GetTransform().SetEulerAngles({50, -30, 0});
+        sun->AddComponent<Light>();
+        const MeshKind kinds[] = {MeshKind::Box, MeshKind::Sphere, MeshKind::Cylinder, MeshKind::Capsule,
+                                  MeshKind::Cone};
+        std::shared_ptr<Material> mats[8];
+        for (int m = 0; m < 8; ++m) {
+            mats[m] = std::make_shared<Material>(Shader::Find(m == 7 ? "Night" : "Day"));
+            mats[m]->SetMainColor(
+                Color(0.2f + 0.1f * static_cast<float>(m), 0.5f, 0.9f - 0.1f * static_cast<float>(m)));
+        }
+        for (int i = 0; i < 500; ++i) {
+            SceneObject* o = scene->CreateObject("m" + std::to_string(i));
+            o->GetTransform().SetPosition(
+                {static_cast<float>(i % 16) * 1.1f - 8.25f, 0.5f, static_cast<float>(i / 16) * 1.1f - 12});
+            auto* r = o->AddComponent<MeshRenderer>();
+            r->SetMesh(kinds[i % 5], {1, 1, 1});
+            r->SetSharedMaterial(mats[i % 8]);
+        }
+    }
+
+    /// 30 rounded panels with a text on each: 60 elements.
+    static std::string Interface() {
+        std::string children;
+        for (int i = 0; i < 30; ++i) {
+            int col = i % 3, row = i / 3;
+            std::string pos =
+                "[" + std::to_string(20 + col * 170) + ", " + std::to_string(-20 - row * 90) + "]";
+            if (!children.empty()) children += ",";
+            children +=
+                R"({"name": "panel)" + std::to_string(i) +
+                R"(", "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1],
+                "pivot": [0, 1], "anchoredPosition": )" +
+                pos +
+                R"(, "sizeDelta": [160, 80]}, {"type": "Image", "color": [0, 0, 0, 0.4], "cornerRadius": 12}],
+                "children": [{"name": "label", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
+                "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Text", "text": "Level )" +
+                std::to_string(i + 1) + R"(", "fontSize": 28, "alignment": "MiddleCenter"}]}]})";
+        }
+        return R"({"objects": [{"name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"},
+            {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [540, 960]}],
+            "children": [)" +
+               children + "]}]}";
+    }
+};
+
+Stage& TheStage() {
+    static Stage* stage = new Stage;
+    return *stage;
+}
+
+void Report(benchmark::State& state, const GLRenderer& r) {
+    state.counters["meshes"] = r.LastFrame().meshesDrawn;
+    state.counters["culled"] = r.LastFrame().meshesCulled;
+    state.counters["uiQuads"] = r.LastFrame().uiQuads;
+    state.counters["drawCalls"] = r.LastFrame().drawCalls;
+}
+
+/// The whole frame as the player waits for it: the interface list, the engine's preparation,
+/// every GL call and the driver finishing the picture.
+void BM_Frame500LitMeshes60Ui(benchmark::State& state) {
+    Stage& s = TheStage();
+    if (!s.ok) {
+        state.SkipWithError(("no offscreen GL: " + s.error).c_str());
+        return;
+    }
+    Camera* cam = Camera::Main(*s.scene);
+    for (auto _ : state) {
+        BuildUIDrawList(*s.scene, s.ui);
+        s.renderer.Render(*s.scene, cam, kWidth, kHeight, &s.ui);
+        glFinish();
+    }
+    Report(state, s.renderer);
+}
+BENCHMARK(BM_Frame500LitMeshes60Ui)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+/// The engine's own share of that frame, without the driver: the interface list and the
+/// renderer's culling, sorting and vertex building.
+void BM_EngineCpu500LitMeshes60Ui(benchmark::State& state) {
+    Stage& s = TheStage();
+    if (!s.ok) {
+        state.SkipWithError(("no offscreen GL: " + s.error).c_str());
+        return;
+    }
+    Camera* cam = Camera::Main(*s.scene);
+    for (auto _ : state) {
+        BuildUIDrawList(*s.scene, s.ui);
+        s.renderer.Prepare(*s.scene, cam, kWidth, kHeight, &s.ui);
+        benchmark::DoNotOptimize(s.ui.quads.data());
+    }
+    Report(state, s.renderer);
+}
+BENCHMARK(BM_EngineCpu500LitMeshes60Ui)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
