@@ -13,6 +13,12 @@
 
 #include <gtest/gtest.h>
 
+inline ::testing::AssertionResult NearVec(const Vec3& got, const Vec3& want, float eps) {
+    if (glm::all(glm::lessThanEqual(glm::abs(got - want), Vec3(eps)))) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << got.x << ", " << got.y << ", " << got.z << ") is not ("
+                                         << want.x << ", " << want.y << ", " << want.z << ")";
+}
+
 /// The real car template on a straight 30-unit road along +z (or bent by the middle marker), with
 /// the real skins and the car's sounds, stepped like the headless runner. No game driver: the
 /// car's parent stands in for the level.
