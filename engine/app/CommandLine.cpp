@@ -23,6 +23,9 @@
 
 namespace fs = std::filesystem;
 
+/// The game's level solver (game/LevelSolver.cpp); level 0 solves every shipped level.
+int RunSolver(int level);
+
 namespace {
 
 /// A scene named on the command line: a file as given when it exists, else a path under the
@@ -57,7 +60,8 @@ int RunArcPark(int argc, char** argv) {
     std::string scenePath = "content/scenes/game.json";
     std::string contentDir, dataDir, remoteSettings, windowSize;
     unsigned seed = 0;
-    bool seedGiven = false, debug = false, dumpPrefs = false, version = false;
+    bool seedGiven = false, debug = false, dumpPrefs = false, version = false, solve = false;
+    int solveLevel = 0;
 
     cli.add_flag("--headless", options.headless, "Run with no window, renderer or audio device");
     cli.add_option("--seconds", options.seconds, "Quit after this many seconds of play");
@@ -77,11 +81,14 @@ int RunArcPark(int argc, char** argv) {
     cli.add_option("--record", options.recordScript, "Record the pointer events of this session");
     cli.add_flag("--dump-prefs", dumpPrefs, "Print every stored preference as JSON and quit");
     cli.add_flag("--version", version, "Print the version and quit");
+    cli.add_flag("--solve", solve, "Find a drag that parks every stage, print it and quit (headless)");
+    cli.add_option("--level", solveLevel, "With --solve: only this level number (from 1)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }
+    if (solve) options.headless = true;
     if (version) {
         std::printf("arcpark %s\n", ARCPARK_VERSION);
         return 0;
@@ -136,6 +143,7 @@ int RunArcPark(int argc, char** argv) {
     if (seedGiven) Random::Seed(seed);
     Screen::Set(options.windowWidth, options.windowHeight, 160);
     Time::Reset();
+    if (solve) return RunSolver(solveLevel);
 
     App app;
     if (!app.Start([&](Scene& scene, std::string& err) { return BuildScene(scenePath, scene, err); },

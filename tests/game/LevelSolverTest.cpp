@@ -1,0 +1,97 @@
+#include "game/GameSceneFixture.h"
+
+#include "game/LevelSolver.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+std::string RunExe(const std::string& args, int& status) {
+    std::string cmd = std::string(ARCPARK_EXE) + " " + args + " 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    std::string out;
+    std::array<char, 512> buf{};
+    while (pipe && fgets(buf.data(), buf.size(), pipe.get()))
+        out += buf.data();
+    status = pipe ? pclose(pipe.release()) : -1;
+    return out;
+}
+
+/// Stage count of each level template the game scene lists.
+std::vector<int> ShippedStageCounts() {
+    std::vector<int> counts;
+    auto scene =
+        nlohmann::json::parse(std::ifstream(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/scenes/game.json"));
+    for (auto& o : scene["objects"]) {
+        for (auto& c : o["components"]) {
+            if (c["type"] != "AssetCointainer") continue;
+            for (auto& path : c["m_levels"]) {
+                auto level = nlohmann::json::parse(
+                    std::ifstream(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/" + path.get<std::string>()));
+                counts.push_back(static_cast<int>(level["components"][0]["m_levelParts"].size()));
+            }
+        }
+    }
+    return counts;
+}
+
+// Every shipped level must stay solvable: the solver prints one parking line per stage.
+TEST(LevelSolver, EveryShippedStageCanBeParked) {
+    const std::vector<int> counts = ShippedStageCounts();
+    ASSERT_GE(counts.size(), 3u);
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const int level = static_cast<int>(i) + 1;
+        SCOPED_TRACE(level);
+        int status = 0;
+        const std::string out = RunExe("--headless --solve --level " + std::to_string(level), status);
+        EXPECT_EQ(status, 0) << out;
+        int parked = 0;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("level " + std::to_string(level) + " stage ", 0) == 0 && line.ends_with(" parks"))
+                ++parked;
+        }
+        EXPECT_EQ(parked, counts[i]) << out;
+    }
+}
+
+TEST(LevelSolver, RefusesALevelThatIsNotShipped) {
+    int status = 0;
+    const std::string out = RunExe("--headless --solve --level 99", status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("levels 1 to"), std::string::npos) << out;
+}
+
+using SolverShots = FreshPlayer;
+
+// The solver's judgement comes from the game itself: a straight shot parks, a wild one does not.
+TEST_F(SolverShots, TellsAParkingShotFromAFailedOne) {
+    std::string error;
+    const float w = static_cast<float>(Screen::Width());
+    struct Case {
+        const char* name;
+        int level, stage;
+        float dragPixels;
+        bool parks, crashed;
+    } const cases[] = {
+        {"straight, first level", 1, 0, 0, true, false},
+        // s = 43.2 px * 9 / 540 / 0.9 = 0.8 puts the arc's middle 3.6 to the left: the barrel there.
+        {"bent into the barrel", 1, 0, 43.2f, false, true},
+        {"full bend into the building", 1, 0, w / 2, false, true},
+        {"straight, last stage of the night level", 3, 3, 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelSolver::Outcome o =
+            LevelSolver::Try(c.level, c.stage, {w / 2, 480, w / 2 + c.dragPixels}, error);
+        ASSERT_TRUE(o.valid) << error;
+        EXPECT_EQ(o.parks, c.parks) << "distance " << o.distance;
+        EXPECT_EQ(o.crashed, c.crashed) << "distance " << o.distance;
+    }
+}
+
+} // namespace
