@@ -2,6 +2,7 @@
 
 #include "actors/Target.h"
 #include "car/Hero.h"
+#include "car/SkinChange.h"
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 REGISTER_TYPE(LevelPart);
 
@@ -22,13 +24,20 @@ void LevelPart::Reflect(TypeBuilder<LevelPart>& t) {
         .Field("m_camera", &LevelPart::m_camera)
         .Field("m_wayLimitLeft", &LevelPart::m_wayLimitLeft)
         .Field("m_wayLimitRight", &LevelPart::m_wayLimitRight)
+        .Field("m_police", &LevelPart::m_police)
         .Field("m_wayPoints", &LevelPart::m_wayPoints)
+        .Field("m_movedObjectStart", &LevelPart::m_movedObjectStart)
+        .Field("m_movedObjectStartDelay", &LevelPart::m_movedObjectStartDelay)
+        .Field("m_movedObjectStop", &LevelPart::m_movedObjectStop)
         .Field("m_levelWidth", &LevelPart::m_levelWidth)
         .Field("m_targetWidth", &LevelPart::m_targetWidth)
         .Field("m_isPartActive", &LevelPart::m_isPartActive)
         .Field("m_shotPoints", &LevelPart::m_shotPoints)
         .Field("m_sensitivityFactor", &LevelPart::m_sensitivityFactor)
-        .Field("deadZone", &LevelPart::deadZone);
+        .Field("deadZone", &LevelPart::deadZone)
+        .Method("StartMovedObjects", &LevelPart::StartMovedObjects)
+        .Method("StopMovedObjects", &LevelPart::StopMovedObjects)
+        .Method("StartPolice", &LevelPart::StartPolice);
 }
 
 Transform* LevelPart::WayPoint(size_t i) const {
@@ -103,18 +112,55 @@ void LevelPart::SetPos() {
     m_hero->m_finishPoint = m_target ? &m_target->GetTransform() : nullptr;
 }
 
-// Car skins come with the skin holder on the car; until it lands the car keeps its model.
-void LevelPart::SetSkin(int) {}
+void LevelPart::SetSkin(int skinNum) {
+    if (m_hero && m_hero->m_carSkin) m_hero->m_carSkin->SetSkin(skinNum);
+}
 
 void LevelPart::ShowPart(bool isShow, bool isTargetrShow) {
     GetSceneObject().SetActive(isShow);
     if (m_target) m_target->GetSceneObject().SetActive(isTargetrShow);
+    Invoke("StartMovedObjects", m_movedObjectStartDelay);
 }
 
-// Moving traffic of a stage is not in the levels yet.
-void LevelPart::StopMovedObjects() {}
+namespace {
 
-void LevelPart::StartPolice() {}
+/// Sets a bool field of a component by its registered name; false when it has none.
+bool SetFlag(Component& component, std::string_view field, bool value) {
+    class NoReferences : public LoadContext {
+    public:
+        SceneObject* ResolveObject(std::string_view, std::string& error) override {
+            error = "no references here";
+            return nullptr;
+        }
+        std::shared_ptr<const Prefab> LoadPrefab(std::string_view, std::string& error) override {
+            error = "no templates here";
+            return nullptr;
+        }
+    } ctx;
+    const FieldInfo* info = component.Type() ? component.Type()->FindField(field) : nullptr;
+    FieldError error;
+    return info && info->read(&component, nlohmann::json(value), ctx, error);
+}
+
+void SetWorking(const std::vector<Ref<Component>>& movers, bool isWorking) {
+    for (const auto& mover : movers) {
+        if (mover) SetFlag(*mover, "m_isWorking", isWorking);
+    }
+}
+
+} // namespace
+
+void LevelPart::StartMovedObjects() {
+    SetWorking(m_movedObjectStart, true);
+}
+
+void LevelPart::StopMovedObjects() {
+    SetWorking(m_movedObjectStop, false);
+}
+
+void LevelPart::StartPolice() {
+    if (m_police && m_police->Type()) m_police->Type()->Call(*m_police, "StartCar");
+}
 
 void LevelPart::SetPartActive() {
     m_isPartActive = true;

@@ -21,11 +21,17 @@ public:
     Ref<Target> m_target;
     Ref<Transform> m_ballPoint; ///< the launch point
     Ref<Camera> m_camera;       ///< only its pose is used
+    /// Police car started by a crash; may be empty. Driven by name so that a stage needs no
+    /// police of its own.
+    Ref<Component> m_police;
     Ref<Transform> m_finishPoint;
     float m_wayLimitLeft = 1.0f;
     float m_wayLimitRight = 1.0f;
     Ref<Hero> m_hero;
-    std::vector<Ref<SceneObject>> m_wayPoints; ///< start, middle and end marker under one root
+    std::vector<Ref<SceneObject>> m_wayPoints;      ///< start, middle and end marker under one root
+    std::vector<Ref<Component>> m_movedObjectStart; ///< movers switched on when the stage is shown
+    float m_movedObjectStartDelay = 0;              ///< seconds
+    std::vector<Ref<Component>> m_movedObjectStop;  ///< movers switched off in the parking zone
     std::vector<Ref<LineHeight>> m_shotWay;
     Ref<SceneObject> m_confetti;
     int m_partIndex = 0;
@@ -48,6 +54,7 @@ public:
     void SetPos();
     void SetSkin(int skinNum);
     void ShowPart(bool isShow, bool isTargetrShow);
+    void StartMovedObjects();
     void StopMovedObjects();
     void SetPartActive();
     void SetPartNotActive();
