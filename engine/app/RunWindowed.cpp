@@ -118,6 +118,15 @@ int RunWindowed(App& app, const RunOptions& options) {
         int fps = Application::TargetFrameRate();
         return fps > 0 ? 1.0f / static_cast<float>(fps) : App::kHeadlessFrameTime;
     };
+    // Limited runs (screenshots, timed checks) read real time off the frame clock, like headless
+    // runs, so that real-time waits land on the same frames every time.
+    if (limited) Time::UseSimulatedRealtime(true);
+    struct RealtimeGuard {
+        bool active;
+        ~RealtimeGuard() {
+            if (active) Time::UseSimulatedRealtime(false);
+        }
+    } realtimeGuard{limited};
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     double played = 0;
@@ -137,9 +146,9 @@ int RunWindowed(App& app, const RunOptions& options) {
         auto start = Clock::now();
         app.StepFrame(dt);
         played += dt;
-        // Pace to the target rate when the swap does not wait for the display.
+        // Pace to the target rate; with vsync the swap has mostly waited already.
         int fps = Application::TargetFrameRate();
-        if (!limited && fps > 0 && !window.VsyncOn()) {
+        if (!limited && fps > 0) {
             auto due =
                 start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
             std::this_thread::sleep_until(due);
