@@ -28,10 +28,13 @@ void CameraController::SetCamPos(const Vec3& targetPos, const Quat& rotation) {
 }
 
 void CameraController::SwitchCamPos(const Vec3& targetPos, const Quat& targetRotation) {
-    // Turn and move together over one second; a later switch queues behind this one.
+    // Turn and move together over one second; a later switch queues behind this one. A queued
+    // turn starts where the glide before it ends, not where the camera was when it was asked for,
+    // else the camera would snap back when it begins.
     EffectProc* proc = EffectProc::GetProc(&GetSceneObject());
-    proc->AddEffect(
-        std::make_unique<FxRotateQ>(GetTransform().Rotation(), targetRotation, false, 1.0f, true));
+    const Quat from = proc->BackEffect() ? m_glideRotation : GetTransform().Rotation();
+    m_glideRotation = targetRotation;
+    proc->AddEffect(std::make_unique<FxRotateQ>(from, targetRotation, false, 1.0f, true));
     proc->AddEffect(std::make_unique<FxMoveTo>(targetPos, false, 1.0f, false));
 }
 

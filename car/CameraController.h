@@ -30,4 +30,5 @@ public:
 
 private:
     static inline Ref<CameraController> s_instance;
+    Quat m_glideRotation = Math::Identity(); ///< where the last queued glide turns to
 };
