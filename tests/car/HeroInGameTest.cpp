@@ -1,0 +1,42 @@
+#include "game/GameSceneFixture.h"
+
+#include "car/Hero.h"
+#include "engine/physics/BoxCollider.h"
+#include "game/Game.h"
+#include "game/LevelController.h"
+#include "game/LevelPart.h"
+
+#include <algorithm>
+
+namespace {
+
+using CarInGame = GameScene;
+
+TEST_F(CarInGame, ACrashReachesTheGameDriverOnce) {
+    Stats::Instance().level(1);
+    Start();
+    RunFor(0.3f); // past the input delay
+    Input::FeedPointer(PointerAction::Down, 270, 480);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    Input::FeedPointer(PointerAction::Up, 270, 480);
+    RunFor(0.3f);
+    Hero& car = *Game::Instance()->m_levelController->CurrentPart()->m_hero;
+    ASSERT_TRUE(car.m_isOnTrajectory);
+
+    SceneObject* wall = GetScene().CreateObject("Wall");
+    wall->SetTag("Building");
+    wall->GetTransform().SetPosition(Vec3(50, 0, 0));
+    auto* collider = wall->AddComponent<BoxCollider>();
+    collider->SetTrigger(true);
+    car.OnTriggerEnter(*collider);
+    car.OnTriggerEnter(*collider);
+    Frame();
+    car.OnTriggerEnter(*collider);
+
+    EXPECT_TRUE(Game::Instance()->IsGamover());
+    const auto names = Names("engine");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "STAGE_FAIL"), 1);
+}
+
+} // namespace
