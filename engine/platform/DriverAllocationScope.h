@@ -10,12 +10,17 @@
 /// suppressed by name. Does nothing in other builds.
 class DriverAllocationScope {
 public:
+    // User-provided in every build, so that a scope is never an "unused variable".
+    DriverAllocationScope() {
 #if defined(__SANITIZE_ADDRESS__)
-    DriverAllocationScope() { __lsan_disable(); }
-    ~DriverAllocationScope() { __lsan_enable(); }
-#else
-    DriverAllocationScope() = default;
+        __lsan_disable();
 #endif
+    }
+    ~DriverAllocationScope() {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
+    }
     DriverAllocationScope(const DriverAllocationScope&) = delete;
     DriverAllocationScope& operator=(const DriverAllocationScope&) = delete;
 };
