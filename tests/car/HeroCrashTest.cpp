@@ -168,3 +168,22 @@ TEST_F(CarCrash, DebrisOfAnUnmarkedObjectTakesTheCarColour) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CarCrash, DrivingIntoALooseBodyThrowsDebrisThroughThePhysicsContacts) {
+    Hero& car = SpawnCar();
+    SceneObject* crate = GetScene().CreateObject("Crate", &m_level->GetTransform());
+    crate->GetTransform().SetPosition(Vec3(0, 0.5f, 12));
+    crate->AddComponent<BoxCollider>();
+    crate->AddComponent<Rigidbody>();
+    car.Shot(0, false, false);
+    ASSERT_TRUE(RunUntil([&] { return car.isColiided; }, 1.0f)) << "the contact reached the car";
+    size_t pieces = 0;
+    for (const Transform* c : m_level->GetTransform().Children())
+        pieces += c->GetSceneObject().Name() == car.m_cube->Name();
+    EXPECT_EQ(pieces, 12u);
+    EXPECT_FALSE(car.IsCarCrashed()) << "a solid hit alone does not crash";
+}
+
+} // namespace
