@@ -4,7 +4,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/SceneLoader.h"
-#include "engine/platform/Window.h"
+#include "engine/platform/AppWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GLRenderer.h"
 #include "engine/render/Light.h"
@@ -23,7 +23,7 @@ constexpr int kWidth = 540, kHeight = 960;
 
 /// One window, renderer and scene for every benchmark of the run.
 struct Stage {
-    Window window;
+    AppWindow window;
     GLRenderer renderer;
     std::unique_ptr<Scene> scene;
     UIDrawList ui;
@@ -32,7 +32,7 @@ struct Stage {
 
     Stage() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        Window::Settings s;
+        AppWindow::Settings s;
         s.width = kWidth;
         s.height = kHeight;
         s.offscreen = true;

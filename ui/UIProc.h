@@ -11,9 +11,7 @@
 
 class Game;
 class GameUI;
-inline namespace game_ui {
 class Window;
-}
 class WndGameOver;
 class wndGameWin;
 

@@ -4,7 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/platform/Window.h"
+#include "engine/platform/AppWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GLRenderer.h"
 #include "engine/render/Screenshot.h"
@@ -23,7 +23,7 @@ namespace {
 bool OffscreenWanted(const RunOptions& options) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && std::strcmp(driver, "offscreen") == 0) return true;
-    return !options.screenshotPath.empty() && Window::NoDisplay();
+    return !options.screenshotPath.empty() && AppWindow::NoDisplay();
 }
 
 /// Restores the app's platform hooks when the run ends, whatever way it ends.
@@ -38,8 +38,8 @@ struct HookGuard {
 } // namespace
 
 int RunWindowed(App& app, const RunOptions& options) {
-    Window window;
-    Window::Settings settings;
+    AppWindow window;
+    AppWindow::Settings settings;
     settings.width = options.windowWidth;
     settings.height = options.windowHeight;
     settings.offscreen = OffscreenWanted(options);

@@ -2,7 +2,7 @@
 #include "engine/app/RunOptions.h"
 #include "engine/core/Application.h"
 #include "engine/data/SceneLoader.h"
-#include "engine/platform/Window.h"
+#include "engine/platform/AppWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
 
@@ -36,8 +36,8 @@ struct Shot {
 };
 
 bool CanOpenOffscreenWindow(std::string& error) {
-    Window probe;
-    Window::Settings s;
+    AppWindow probe;
+    AppWindow::Settings s;
     s.width = 64;
     s.height = 64;
     s.offscreen = true;

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "engine/core/SceneObject.h"
-#include "engine/platform/Window.h"
+#include "engine/platform/AppWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GLRenderer.h"
 #include "engine/render/Light.h"
@@ -32,7 +32,7 @@ class OffscreenRender : public ::testing::Test {
 public:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        Window::Settings s;
+        AppWindow::Settings s;
         s.width = 180;
         s.height = 320;
         s.offscreen = true;
@@ -81,7 +81,7 @@ public:
 
     static constexpr Color kBackground{0.1f, 0.2f, 0.3f, 1};
     SceneRunner m_runner;
-    Window m_window;
+    AppWindow m_window;
     GLRenderer m_renderer;
     SceneObject* m_cameraObject = nullptr;
     Camera* m_camera = nullptr;

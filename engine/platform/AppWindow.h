@@ -17,7 +17,7 @@ struct WindowEvent {
 
 /// The game's window with an OpenGL 3.3 core context (SDL2). With SDL's offscreen video driver
 /// it runs without a display (Mesa's software GL): the frames can still be read back.
-class Window {
+class AppWindow {
 public:
     struct Settings {
         int width = 540; ///< window size in screen units
@@ -27,10 +27,10 @@ public:
         bool vsync = true;
     };
 
-    Window() = default;
-    ~Window();
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
+    AppWindow() = default;
+    ~AppWindow();
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
 
     /// Opens the window and makes its context current; false with a message when there is no
     /// video driver or no GL 3.3 context.

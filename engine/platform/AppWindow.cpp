@@ -1,21 +1,21 @@
-#include "engine/platform/Window.h"
+#include "engine/platform/AppWindow.h"
 
 #include "engine/platform/DriverAllocationScope.h"
 
 #include <SDL2/SDL.h>
 #include <cstdlib>
 
-Window::~Window() {
+AppWindow::~AppWindow() {
     Close();
 }
 
-bool Window::NoDisplay() {
+bool AppWindow::NoDisplay() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (!x11 || !*x11) && (!wayland || !*wayland);
 }
 
-bool Window::Open(const Settings& settings, std::string& error) {
+bool AppWindow::Open(const Settings& settings, std::string& error) {
     DriverAllocationScope driver;
     Close();
     if (settings.offscreen) {
@@ -59,7 +59,7 @@ bool Window::Open(const Settings& settings, std::string& error) {
     return true;
 }
 
-void Window::Close() {
+void AppWindow::Close() {
     DriverAllocationScope driver;
     if (m_context) SDL_GL_DeleteContext(m_context);
     m_context = nullptr;
@@ -70,12 +70,12 @@ void Window::Close() {
     m_fullscreen = false;
 }
 
-std::string Window::VideoDriver() const {
+std::string AppWindow::VideoDriver() const {
     const char* d = SDL_GetCurrentVideoDriver();
     return d ? d : "";
 }
 
-void Window::RefreshSize() {
+void AppWindow::RefreshSize() {
     SDL_GL_GetDrawableSize(m_window, &m_drawableWidth, &m_drawableHeight);
     SDL_GetWindowSize(m_window, &m_windowWidth, &m_windowHeight);
     float ddpi = 0;
@@ -87,7 +87,7 @@ void Window::RefreshSize() {
     m_dpi = ddpi * scale;
 }
 
-void Window::PollEvents(std::vector<WindowEvent>& out) {
+void AppWindow::PollEvents(std::vector<WindowEvent>& out) {
     DriverAllocationScope driver;
     out.clear();
     if (!m_window) return;
@@ -139,12 +139,12 @@ void Window::PollEvents(std::vector<WindowEvent>& out) {
     }
 }
 
-void Window::SwapBuffers() {
+void AppWindow::SwapBuffers() {
     DriverAllocationScope driver;
     if (m_window) SDL_GL_SwapWindow(m_window);
 }
 
-void Window::ToggleFullscreen() {
+void AppWindow::ToggleFullscreen() {
     DriverAllocationScope driver;
     if (!m_window) return;
     bool want = !m_fullscreen;
