@@ -12,8 +12,9 @@ fs::path FindDefaultRoot() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (const fs::path& candidate : {exe.parent_path() / "content", exe.parent_path() / "../share/arcpark/content",
-                                          exe.parent_path() / "../../content"}) {
+        for (const fs::path& candidate :
+             {exe.parent_path() / "content", exe.parent_path() / "../share/arcpark/content",
+              exe.parent_path() / "../../content"}) {
             if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec);
         }
     }
@@ -25,7 +26,9 @@ fs::path& RootStorage() {
 }
 } // namespace
 
-const fs::path& Content::Root() { return RootStorage(); }
+const fs::path& Content::Root() {
+    return RootStorage();
+}
 
 void Content::SetRoot(fs::path root) {
     std::error_code ec;
@@ -58,4 +61,20 @@ std::optional<std::string> Content::ReadText(std::string_view relative, std::str
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+bool Content::ParseJson(std::string_view name, const std::string& text, nlohmann::json& out,
+                        std::string& error) {
+    try {
+        out = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = std::string(name) + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what();
+        return false;
+    }
+    return true;
+}
+
+bool Content::ReadJson(std::string_view relative, nlohmann::json& out, std::string& error) {
+    auto text = ReadText(relative, error);
+    return text && ParseJson(relative, *text, out, error);
 }

@@ -33,25 +33,15 @@ std::string Where(const std::string& file, const std::string& pointer) {
     return pointer.empty() ? file : file + ":" + pointer;
 }
 
-const char* const kNodeKeys[] = {"name",     "active",     "tag",      "layer",    "position", "rotation",
-                                 "scale",    "components", "children", "prefab",   "overrides"};
-
-bool ParseJson(std::string_view file, const std::string& text, json& out, std::string& error) {
-    try {
-        out = json::parse(text);
-    } catch (const json::parse_error& e) {
-        error = std::string(file) + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what();
-        return false;
-    }
-    return true;
-}
+const char* const kNodeKeys[] = {"name",  "active",     "tag",      "layer",  "position", "rotation",
+                                 "scale", "components", "children", "prefab", "overrides"};
 
 class FileBuilder : public LoadContext {
 public:
     FileBuilder(std::string file, Scene& scene) : m_file(std::move(file)), m_scene(scene) {}
 
-    SceneObject* m_singleRoot = nullptr;     ///< prefab files: paths start here
-    std::vector<SceneObject*> m_roots;       ///< scene files: paths start with a root's name
+    SceneObject* m_singleRoot = nullptr; ///< prefab files: paths start here
+    std::vector<SceneObject*> m_roots;   ///< scene files: paths start with a root's name
     std::string m_error;
 
     SceneObject* ResolveObject(std::string_view path, std::string& error) override {
@@ -96,7 +86,8 @@ public:
             if (!prefab) return Fail(ptr + "/prefab", err), nullptr;
             obj = CloneTree(prefab->Root(), m_scene, parent);
         } else {
-            if (node.contains("overrides")) return Fail(ptr + "/overrides", "overrides need a prefab"), nullptr;
+            if (node.contains("overrides"))
+                return Fail(ptr + "/overrides", "overrides need a prefab"), nullptr;
             obj = m_scene.CreateObject("Object", parent);
         }
         if (!parent) m_roots.push_back(obj);
@@ -111,13 +102,15 @@ public:
         if (node.contains("overrides")) {
             const json& ov = node["overrides"];
             if (!ov.is_array()) return Fail(ptr + "/overrides", "expected an array"), nullptr;
-            for (size_t i = 0; i < ov.size(); ++i) m_overrides.push_back({obj, &ov[i], ptr + "/overrides/" + std::to_string(i)});
+            for (size_t i = 0; i < ov.size(); ++i)
+                m_overrides.push_back({obj, &ov[i], ptr + "/overrides/" + std::to_string(i)});
         }
         if (node.contains("children")) {
             const json& children = node["children"];
             if (!children.is_array()) return Fail(ptr + "/children", "expected an array"), nullptr;
             for (size_t i = 0; i < children.size(); ++i) {
-                if (!BuildNode(children[i], ptr + "/children/" + std::to_string(i), &obj->GetTransform())) return nullptr;
+                if (!BuildNode(children[i], ptr + "/children/" + std::to_string(i), &obj->GetTransform()))
+                    return nullptr;
             }
         }
         return obj;
@@ -171,7 +164,8 @@ private:
             int layer = -1;
             if (l.is_number_integer()) layer = l.get<int>();
             if (l.is_string()) layer = Layers::NameToLayer(l.get<std::string>());
-            if (layer < 0 || layer > 31) return Fail(ptr + "/layer", "expected a layer name or a number 0..31");
+            if (layer < 0 || layer > 31)
+                return Fail(ptr + "/layer", "expected a layer name or a number 0..31");
             obj.SetLayer(layer);
         }
         Transform& t = obj.GetTransform();
@@ -193,9 +187,11 @@ private:
 
     bool AddComponent(SceneObject& obj, const json& comp, const std::string& ptr) {
         if (!comp.is_object()) return Fail(ptr, "expected an object with a \"type\"");
-        if (!comp.contains("type") || !comp["type"].is_string()) return Fail(ptr + "/type", "expected a component type name");
+        if (!comp.contains("type") || !comp["type"].is_string())
+            return Fail(ptr + "/type", "expected a component type name");
         std::string typeName = comp["type"].get<std::string>();
-        if (typeName == "Transform") return Fail(ptr + "/type", "the transform is set with position, rotation and scale");
+        if (typeName == "Transform")
+            return Fail(ptr + "/type", "the transform is set with position, rotation and scale");
         const TypeInfo* type = TypeRegistry::Find(typeName);
         if (!type || !type->IsComponent()) return Fail(ptr + "/type", "unknown component '" + typeName + "'");
         Component* c = obj.AddComponent(*type);
@@ -216,7 +212,8 @@ private:
             const FieldInfo* f = type.FindField(key);
             if (!f) return Fail(ptr + "/" + key, "unknown field of " + type.Name());
             FieldError e;
-            if (!f->read(static_cast<Component*>(&c), value, *this, e)) return Fail(ptr + "/" + key + e.pointer, e.message);
+            if (!f->read(static_cast<Component*>(&c), value, *this, e))
+                return Fail(ptr + "/" + key + e.pointer, e.message);
         }
         return true;
     }
@@ -227,9 +224,11 @@ private:
         std::string path = spec.value("path", "");
         SceneObject* target = (path.empty() || path == ".") ? o.instance : o.instance->FindChild(path);
         if (!target) return Fail(o.pointer + "/path", "no object at '" + path + "' in the prefab");
-        if (!spec.contains("type") || !spec["type"].is_string()) return Fail(o.pointer + "/type", "expected a component type name");
+        if (!spec.contains("type") || !spec["type"].is_string())
+            return Fail(o.pointer + "/type", "expected a component type name");
         const TypeInfo* type = TypeRegistry::Find(spec["type"].get<std::string>());
-        if (!type) return Fail(o.pointer + "/type", "unknown component '" + spec["type"].get<std::string>() + "'");
+        if (!type)
+            return Fail(o.pointer + "/type", "unknown component '" + spec["type"].get<std::string>() + "'");
         Component* found = nullptr;
         for (const auto& c : target->Components()) {
             if (c->Type() && c->Type()->IsA(*type)) {
@@ -256,17 +255,20 @@ bool SceneLoader::LoadScene(std::string_view path, Scene& scene, std::string& er
     return LoadSceneText(path, *text, scene, error);
 }
 
-bool SceneLoader::LoadSceneText(std::string_view name, const std::string& text, Scene& scene, std::string& error) {
+bool SceneLoader::LoadSceneText(std::string_view name, const std::string& text, Scene& scene,
+                                std::string& error) {
     json doc;
-    if (!ParseJson(name, text, doc, error)) return false;
+    if (!Content::ParseJson(name, text, doc, error)) return false;
     std::string file(name);
     if (!doc.is_object()) return error = file + ": expected an object with \"objects\"", false;
     for (auto& [key, value] : doc.items()) {
-        if (key != "objects" && key != "layers") return error = Where(file, "/" + key) + ": unknown key of a scene", false;
+        if (key != "objects" && key != "layers")
+            return error = Where(file, "/" + key) + ": unknown key of a scene", false;
     }
     if (doc.contains("layers")) {
         const json& layers = doc["layers"];
-        if (!layers.is_object()) return error = file + ":/layers: expected an object of layer numbers to names", false;
+        if (!layers.is_object())
+            return error = file + ":/layers: expected an object of layer numbers to names", false;
         for (auto& [key, value] : layers.items()) {
             int layer = -1;
             auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), layer);
@@ -290,11 +292,13 @@ bool SceneLoader::LoadSceneText(std::string_view name, const std::string& text, 
     ok = ok && builder.ApplyFields();
     scene.EndBuild();
     if (!ok) {
-        for (auto it = builder.m_roots.rbegin(); it != builder.m_roots.rend(); ++it) scene.DestroyImmediate(*it);
+        for (auto it = builder.m_roots.rbegin(); it != builder.m_roots.rend(); ++it)
+            scene.DestroyImmediate(*it);
         error = builder.m_error;
         return false;
     }
-    for (SceneObject* root : builder.m_roots) scene.Activate(*root);
+    for (SceneObject* root : builder.m_roots)
+        scene.Activate(*root);
     return true;
 }
 
@@ -303,14 +307,13 @@ std::shared_ptr<Prefab> SceneLoader::LoadPrefabFile(std::string_view path, std::
     std::string file(path);
     if (std::find(cache.loading.begin(), cache.loading.end(), file) != cache.loading.end()) {
         std::string chain;
-        for (const auto& f : cache.loading) chain += f + " -> ";
+        for (const auto& f : cache.loading)
+            chain += f + " -> ";
         error = file + ": cycle of prefabs: " + chain + file;
         return nullptr;
     }
-    auto text = Content::ReadText(path, error);
-    if (!text) return nullptr;
     json doc;
-    if (!ParseJson(path, *text, doc, error)) return nullptr;
+    if (!Content::ReadJson(path, doc, error)) return nullptr;
 
     cache.loading.push_back(file);
     Scene& scene = TemplateScene();

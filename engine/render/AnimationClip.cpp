@@ -113,15 +113,8 @@ AnimationClip::FromJson(std::string_view name, const nlohmann::json& value, std:
 std::shared_ptr<const AnimationClip> AnimationClip::Load(std::string_view path, std::string& error) {
     auto& cache = Cache();
     if (auto it = cache.find(path); it != cache.end()) return it->second;
-    auto text = Content::ReadText(path, error);
-    if (!text) return nullptr;
     nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = std::string(path) + ": not valid JSON at byte " + std::to_string(e.byte);
-        return nullptr;
-    }
+    if (!Content::ReadJson(path, j, error)) return nullptr;
     auto clip = FromJson(path, j, error);
     if (clip) cache.emplace(std::string(path), clip);
     return clip;
