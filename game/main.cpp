@@ -1,4 +1,6 @@
-#include "engine/app/App.h"
 #include "engine/app/CommandLine.h"
+#include "game/LevelSolver.h"
 
-int main(int argc, char** argv) { return RunArcPark(argc, argv); }
+int main(int argc, char** argv) {
+    return RunArcPark(argc, argv, GameCommands{.solve = RunSolver});
+}

@@ -23,9 +23,6 @@
 
 namespace fs = std::filesystem;
 
-/// The game's level solver (game/LevelSolver.cpp); level 0 solves every shipped level.
-int RunSolver(int level);
-
 namespace {
 
 /// A scene named on the command line: a file as given when it exists, else a path under the
@@ -54,7 +51,7 @@ bool ParseWindowSize(const std::string& text, int& w, int& h) {
 
 } // namespace
 
-int RunArcPark(int argc, char** argv) {
+int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     CLI::App cli{"Arc Park: drag to bend the arc, let go, park the car."};
     RunOptions options;
     std::string scenePath = "content/scenes/game.json";
@@ -143,7 +140,13 @@ int RunArcPark(int argc, char** argv) {
     if (seedGiven) Random::Seed(seed);
     Screen::Set(options.windowWidth, options.windowHeight, 160);
     Time::Reset();
-    if (solve) return RunSolver(solveLevel);
+    if (solve) {
+        if (!commands.solve) {
+            std::fprintf(stderr, "arcpark: this program has no level solver\n");
+            return 2;
+        }
+        return commands.solve(solveLevel);
+    }
 
     App app;
     if (!app.Start([&](Scene& scene, std::string& err) { return BuildScene(scenePath, scene, err); },
