@@ -4,10 +4,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
+#include <cstdint>
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 /// Collects log lines while alive, and keeps them off stderr.
@@ -75,3 +76,30 @@ private:
     static inline int s_counter = 0;
     std::filesystem::path m_path;
 };
+
+/// A 16-bit mono PCM WAV file of `frames` silent samples at `rate` samples per second.
+inline std::string SilentWav(int frames, int rate = 8000) {
+    auto u32 = [](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [](std::string& s, uint16_t v) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>(v >> 8);
+    };
+    uint32_t dataBytes = static_cast<uint32_t>(frames) * 2;
+    std::string w = "RIFF";
+    u32(w, 36 + dataBytes);
+    w += "WAVEfmt ";
+    u32(w, 16);
+    u16(w, 1); // PCM
+    u16(w, 1); // mono
+    u32(w, static_cast<uint32_t>(rate));
+    u32(w, static_cast<uint32_t>(rate) * 2);
+    u16(w, 2);
+    u16(w, 16);
+    w += "data";
+    u32(w, dataBytes);
+    w.append(dataBytes, '\0');
+    return w;
+}

@@ -51,33 +51,6 @@ void ExpectRotation(const Quat& got, const Quat& want) {
     EXPECT_LT(Math::Angle(got, want), 0.01f);
 }
 
-/// A 16-bit mono PCM WAV file of `frames` silent samples at 8 kHz.
-std::string SilentWav(int frames) {
-    auto u32 = [](std::string& s, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            s += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    auto u16 = [](std::string& s, uint16_t v) {
-        s += static_cast<char>(v & 0xFF);
-        s += static_cast<char>(v >> 8);
-    };
-    uint32_t dataBytes = static_cast<uint32_t>(frames) * 2;
-    std::string w = "RIFF";
-    u32(w, 36 + dataBytes);
-    w += "WAVEfmt ";
-    u32(w, 16);
-    u16(w, 1); // PCM
-    u16(w, 1); // mono
-    u32(w, 8000);
-    u32(w, 16000);
-    u16(w, 2);
-    u16(w, 16);
-    w += "data";
-    u32(w, dataBytes);
-    w.append(dataBytes, '\0');
-    return w;
-}
-
 /// What the effects of the table act on.
 struct Parts {
     SceneRunner* runner;

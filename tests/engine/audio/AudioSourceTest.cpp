@@ -12,38 +12,11 @@
 
 namespace {
 
-/// A 16-bit mono PCM WAV file of `frames` silent samples at `rate` samples per second.
-std::string Wav(int frames, int rate) {
-    auto u32 = [](std::string& s, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            s += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    auto u16 = [](std::string& s, uint16_t v) {
-        s += static_cast<char>(v & 0xFF);
-        s += static_cast<char>(v >> 8);
-    };
-    uint32_t dataBytes = static_cast<uint32_t>(frames) * 2;
-    std::string w = "RIFF";
-    u32(w, 36 + dataBytes);
-    w += "WAVEfmt ";
-    u32(w, 16);
-    u16(w, 1); // PCM
-    u16(w, 1); // mono
-    u32(w, static_cast<uint32_t>(rate));
-    u32(w, static_cast<uint32_t>(rate) * 2);
-    u16(w, 2);
-    u16(w, 16);
-    w += "data";
-    u32(w, dataBytes);
-    w.append(dataBytes, '\0');
-    return w;
-}
-
 class SilentAudio : public ::testing::Test {
 protected:
     void SetUp() override {
         AudioBackend::UseSilent();
-        std::string bytes = Wav(4000, 8000); // half a second
+        std::string bytes = SilentWav(4000, 8000); // half a second
         std::string error;
         clip = AudioClip::FromWav("half.wav", bytes.data(), bytes.size(), error);
         ASSERT_TRUE(clip) << error;
@@ -138,7 +111,7 @@ TEST(AudioClips, BrokenFilesAreRefused) {
     };
     const Case cases[] = {
         {"not a WAV file", "hello, world", "not a readable WAV file"},
-        {"no samples", Wav(0, 8000), "junk.wav:"},
+        {"no samples", SilentWav(0, 8000), "junk.wav:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +126,7 @@ TEST(AudioClips, BrokenFilesAreRefused) {
 
 TEST(AudioClips, ContentClipsAreLoadedOnceByPath) {
     TempDir dir;
-    dir.Write("sounds/beep.wav", Wav(800, 8000));
+    dir.Write("sounds/beep.wav", SilentWav(800, 8000));
     auto oldRoot = Content::Root();
     Content::SetRoot(dir.Path());
     AudioClip::ClearCache();
