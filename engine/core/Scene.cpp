@@ -332,7 +332,8 @@ bool Scene::IsInvoking(const Component& target, std::string_view method) const {
 void Scene::RunInvokes() {
     double now = Time::TimeSinceStartPrecise() + kTimeEpsilon;
     uint64_t seqLimit = m_callSeq; // calls made while running wait for the next frame
-    std::vector<size_t> due;
+    std::vector<size_t>& due = m_dueCalls; // kept between frames: no allocation per frame
+    due.clear();
     for (size_t i = 0; i < m_calls.size(); ++i) {
         const DelayedCall& c = m_calls[i];
         if (!c.method.empty() && c.seq < seqLimit && c.due <= now) due.push_back(i);

@@ -144,6 +144,7 @@ private:
     std::vector<Ref<Component>> m_componentDestroyQueue;
     std::vector<DelayedCall> m_calls;
     uint64_t m_callSeq = 0;
+    std::vector<size_t> m_dueCalls;
     std::vector<std::unique_ptr<RunningRoutine>> m_routines;
     RoutineId m_nextRoutineId = 1;
     std::unordered_map<std::type_index, std::unique_ptr<SceneSystem>> m_systems;
