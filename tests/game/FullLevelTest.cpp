@@ -13,14 +13,15 @@ namespace {
 
 using FullLevel = GameScene;
 
-// The night level's four stages, shot straight by a pointer script as a player would: press,
-// hold, let go, and wait for the next stage to be ready.
+// The night level's four stages, played by a pointer script as a player would: press, drag the
+// arc around what blocks the straight way (right, straight, right, left), let go, and wait for
+// the next stage to be ready.
 TEST_F(FullLevel, ScriptedPlayParksEveryStageAndReportsTheWin) {
     Stats::Instance().level(3);
-    m_data.Write("play.txt", "0.50 down 270 480\n0.60 move 270 480\n0.90 up 270 480\n"
+    m_data.Write("play.txt", "0.50 down 270 480\n0.60 move 230 480\n0.90 up 230 480\n"
                              "3.90 down 270 480\n4.30 up 270 480\n"
-                             "7.30 down 270 480\n7.70 up 270 480\n"
-                             "10.70 down 270 480\n11.10 up 270 480\n");
+                             "7.30 down 270 480\n7.40 move 225 480\n7.70 up 225 480\n"
+                             "10.70 down 270 480\n10.80 move 315 480\n11.10 up 315 480\n");
     std::string error;
     ASSERT_TRUE(Input::StartReplay((m_data.Path() / "play.txt").string(), error)) << error;
     Start();

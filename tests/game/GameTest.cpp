@@ -24,18 +24,23 @@ protected:
     LevelPart& Stage() { return *Level().CurrentPart(); }
     Hero& Car() { return *Stage().m_hero; }
 
-    /// A finger down on the play area, held for a few frames, and lifted: one shot.
-    void Shoot() {
+    /// A finger down on the play area, dragged `dragX` pixels sideways, held, and lifted: one shot.
+    void Shoot(float dragX = 0) {
         Input::FeedPointer(PointerAction::Down, kCentreX, kCentreY);
         for (int i = 0; i < 3; ++i)
             Frame();
-        Input::FeedPointer(PointerAction::Up, kCentreX, kCentreY);
+        if (dragX != 0) {
+            Input::FeedPointer(PointerAction::Move, kCentreX + dragX, kCentreY);
+            for (int i = 0; i < 12; ++i) // the aim eases towards the finger
+                Frame();
+        }
+        Input::FeedPointer(PointerAction::Up, kCentreX + dragX, kCentreY);
         Frame();
     }
     /// Shoots the current stage and, once the car has stopped, puts it `offset` from the target.
-    void ShootAndPark(const Vec3& offset = Vec3(0)) {
+    void ShootAndPark(const Vec3& offset = Vec3(0), float dragX = 0) {
         ASSERT_TRUE(Level().isReady);
-        Shoot();
+        Shoot(dragX);
         ASSERT_FALSE(Level().isReady) << "the release became a shot";
         RunFor(1.0f);
         ASSERT_TRUE(Car().isCarStop) << "the car drove to its finish point and stopped";
@@ -87,9 +92,11 @@ TEST_F(GameFlow, ParkedStagesLeadToTheFinishWithTheStoredProgress) {
     ASSERT_EQ(Level().GetLevelParts(), 3);
     EXPECT_EQ(Level().m_index, 0);
 
+    // Barrels block the first stage's straight way, a hole the last one's.
+    const float drags[] = {-40, 0, 40};
     for (int stage = 0; stage < 3; ++stage) {
         SCOPED_TRACE(stage);
-        ShootAndPark();
+        ShootAndPark(Vec3(0), drags[stage]);
         RunFor(0.2f); // 1.2 s after the release: the parking check
         RunFor(0.6f); // 1.8 s: the stage is decided
         SinkEvent compl_ = Last("engine", "STAGE_COMPL");
@@ -187,8 +194,8 @@ TEST_F(GameFlow, ContinueResumesAtTheCrashedStageWithEarlierCoins) {
     StartAtLevel(2);
     Level().AddCoin();
     Level().AddCoin();
-    ShootAndPark();
-    RunFor(1.85f); // stage 0 parked; stage 1 ready
+    ShootAndPark(Vec3(0), -40); // right, around the barrels
+    RunFor(1.85f);              // stage 0 parked; stage 1 ready
     ASSERT_EQ(Level().m_index, 1);
     ASSERT_TRUE(Level().isReady);
     Level().AddCoin(); // picked up in the stage that will crash: lost with it
@@ -221,8 +228,8 @@ TEST_F(GameFlow, ContinueResumesAtTheCrashedStageWithEarlierCoins) {
 
     // The resumed stage plays on to the finish.
     ShootAndPark();
-    RunFor(1.85f); // to the next stage's ready
-    ShootAndPark();
+    RunFor(1.85f);             // to the next stage's ready
+    ShootAndPark(Vec3(0), 40); // left, around the hole
     RunFor(0.85f);
     EXPECT_EQ(Stats::Instance().level(), 3);
     EXPECT_EQ(Stats::Instance().scores(), 3);

@@ -68,7 +68,7 @@ TEST(LevelSolver, RefusesALevelThatIsNotShipped) {
 
 using SolverShots = FreshPlayer;
 
-// The solver's judgement comes from the game itself: a straight shot parks, a wild one does not.
+// The solver's judgement comes from the game itself: the shot that parks, the ones that crash.
 TEST_F(SolverShots, TellsAParkingShotFromAFailedOne) {
     std::string error;
     const float w = static_cast<float>(Screen::Width());
@@ -82,7 +82,8 @@ TEST_F(SolverShots, TellsAParkingShotFromAFailedOne) {
         // s = 43.2 px * 9 / 540 / 0.9 = 0.8 puts the arc's middle 3.6 to the left: the barrel there.
         {"bent into the barrel", 1, 0, 43.2f, false, true},
         {"full bend into the building", 1, 0, w / 2, false, true},
-        {"straight, last stage of the night level", 3, 3, 0, true, false},
+        {"straight into the barrels, last stage of the night level", 3, 3, 0, false, true},
+        {"bent left around them", 3, 3, 45, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
