@@ -133,6 +133,27 @@ TEST_F(GameFlow, ParkedStagesLeadToTheFinishWithTheStoredProgress) {
     EXPECT_FALSE(Visible("UI/GameOver"));
 }
 
+TEST_F(GameFlow, ParkingCheckPlaysCarFinishAndOnTheLastStageLevelWin) {
+    StartAtLevel(2);
+    auto playing = [this](const char* sound) {
+        return GetScene().Find(std::string("Sounds/") + sound)->GetComponent<AudioSource>()->IsPlaying();
+    };
+    const float drags[] = {-40, 0, 40};
+    for (int stage = 0; stage < 3; ++stage) {
+        SCOPED_TRACE(stage);
+        const bool last = stage == 2;
+        ShootAndPark(Vec3(0), drags[stage]);
+        RunFor(0.1f); // 1.1 s after the release: not yet checked
+        EXPECT_FALSE(playing("car_finish"));
+        EXPECT_FALSE(playing("level_win"));
+        RunFor(0.15f); // past the parking check
+        EXPECT_EQ(playing("car_finish"), !last);
+        EXPECT_EQ(playing("level_win"), last);
+        RunFor(1.6f); // past the next stage's ready
+    }
+    EXPECT_TRUE(Visible("UI/GameWin"));
+}
+
 TEST_F(GameFlow, ParkingRadiusIsStrict) {
     struct Case {
         const char* name;
