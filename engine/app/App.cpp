@@ -14,6 +14,12 @@ App::~App() {
 
 bool App::Start(SceneBuilder builder, std::string& error) {
     m_builder = std::move(builder);
+    return BuildFreshScene(error);
+}
+
+bool App::BuildFreshScene(std::string& error) {
+    Scene::SetCurrent(nullptr);
+    m_scene.reset(); // the old scene's objects go before the new one is built
     m_scene = std::make_unique<Scene>(true);
     Scene::SetCurrent(m_scene.get());
     if (!m_builder(*m_scene, error)) return false;
@@ -50,24 +56,18 @@ void App::StepFrame(float unscaledDelta) {
 }
 
 void App::Reload() {
-    Scene::SetCurrent(nullptr);
-    m_scene.reset();
-    m_scene = std::make_unique<Scene>(true);
-    Scene::SetCurrent(m_scene.get());
     std::string error;
-    if (!m_builder(*m_scene, error)) {
-        Log::Write("Scene reload failed: " + error);
-        return;
-    }
-    if (m_onSceneBuilt) m_onSceneBuilt(*m_scene);
+    if (!BuildFreshScene(error)) Log::Write("Scene reload failed: " + error);
 }
 
 void App::RunFor(float seconds, float frameTime) {
     // Count frames rather than read a clock, so headless runs are exact.
     int wanted = static_cast<int>(seconds / frameTime + 0.5f);
-    for (int i = 0; i < wanted && !Application::QuitRequested(); ++i) StepFrame(frameTime);
+    for (int i = 0; i < wanted && !Application::QuitRequested(); ++i)
+        StepFrame(frameTime);
 }
 
 void App::RunFrames(int frames, float frameTime) {
-    for (int i = 0; i < frames && !Application::QuitRequested(); ++i) StepFrame(frameTime);
+    for (int i = 0; i < frames && !Application::QuitRequested(); ++i)
+        StepFrame(frameTime);
 }

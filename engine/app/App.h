@@ -37,6 +37,7 @@ public:
 
 private:
     void Reload();
+    bool BuildFreshScene(std::string& error);
 
     SceneBuilder m_builder;
     std::unique_ptr<Scene> m_scene;
