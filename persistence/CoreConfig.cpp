@@ -10,7 +10,7 @@ constexpr const char* kConfigPath = "config/build.json";
 
 struct BuildValues {
     bool loaded = false;
-    std::string bundleAndroid, bundleIOS, analyticsKey, attributionKey, storeHost;
+    std::string bundleAndroid, bundleIOS, analyticsKey, attributionKey, storeHost, socialPage;
 };
 BuildValues& Values() {
     static BuildValues values;
@@ -57,6 +57,7 @@ const BuildValues& Load() {
     v.analyticsKey = ReadValue(doc, "AnalyticsKeyAndroid");
     v.attributionKey = ReadValue(doc, "AttributionDevKey");
     v.storeHost = ReadValue(doc, "StoreHost");
+    v.socialPage = ReadValue(doc, "SocialPage");
     if (!v.analyticsKey.empty() && !IsKeyText(v.analyticsKey, 20, true))
         Log::Write(std::string(kConfigPath) +
                    ": \"AnalyticsKeyAndroid\" is not 20 upper-case letters and digits");
@@ -74,6 +75,9 @@ const std::string& CoreConfig::BundleIOS() {
 }
 const std::string& CoreConfig::AnalyticsKeyAndroid() {
     return Load().analyticsKey;
+}
+const std::string& CoreConfig::SocialPage() {
+    return Load().socialPage;
 }
 const std::string& CoreConfig::AttributionDevKey() {
     return Load().attributionKey;

@@ -14,6 +14,7 @@ class GameUI;
 class Window;
 class WndGameOver;
 class wndGameWin;
+class WndShopMenu;
 
 /// The one user-interface controller: starts the services, opens the windows for the game flow,
 /// owns the buttons that lead back into it, and keeps the on-screen debug text.
@@ -28,7 +29,7 @@ public:
     Ref<Window> m_mainMenu;
     Ref<WndGameOver> m_wndGameOver;
     Ref<wndGameWin> m_wndGameWin;
-    Ref<Window> m_wndShop;
+    Ref<WndShopMenu> m_wndShop;
     Ref<Window> m_wndRateUS;
     Ref<Window> m_msg;
     Ref<SceneObject> m_devMenu;
