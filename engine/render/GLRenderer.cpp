@@ -661,7 +661,8 @@ struct GLRenderer::Impl {
     /// gets its own slice of the depth range, nearer than everything drawn before it.
     void DrawUiModels(size_t& next, size_t quadsDrawn, size_t& group) {
         if (next >= uiModels.size() || uiModels[next].afterQuads != quadsDrawn) return;
-        if (group == 0) glClear(GL_DEPTH_BUFFER_BIT);
+        glDepthMask(GL_TRUE);
+        if (group == 0) glClear(GL_DEPTH_BUFFER_BIT); // the world's depth is of no use here
         size_t groups = 1;
         for (size_t i = 1; i < uiModels.size(); ++i)
             groups += uiModels[i].afterQuads != uiModels[i - 1].afterQuads ? 1 : 0;
@@ -671,7 +672,6 @@ struct GLRenderer::Impl {
         ++group;
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_TRUE);
         glDisable(GL_CULL_FACE);
         glVertexAttrib4f(3, 1, 1, 1, 1);
         for (; next < uiModels.size() && uiModels[next].afterQuads == quadsDrawn; ++next) {
