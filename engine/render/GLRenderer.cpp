@@ -925,7 +925,7 @@ void GLRenderer::Prepare(Scene& scene, const Camera* camera, int width, int heig
         Frustum frustum(g.viewProjection);
         for (const MeshRenderer* r : world->m_meshes.Items()) {
             if (r->IsDestroyed()) continue;
-            if (ui && r->m_uiStamp == ui->stamp) continue; // drawn with the interface
+            if (ui && ui->stamp != 0 && r->m_uiStamp == ui->stamp) continue; // drawn with the interface
             const Mat4& model = r->GetTransform().LocalToWorld();
             Vec3 centre(model[3]);
             float scale = std::max(

@@ -35,7 +35,7 @@ struct UIModel {
 struct UIDrawList {
     std::vector<UIQuad> quads;
     std::vector<UIModel> models; ///< in drawing order
-    /// Tells this frame's list apart, so the world pass can skip the meshes it draws.
+    /// Tells this frame's list apart (0: none), so the world pass can skip the meshes it draws.
     uint64_t stamp = 0;
     void Clear() {
         quads.clear();
