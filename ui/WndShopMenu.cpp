@@ -14,6 +14,8 @@
 #include "services/Analytics.h"
 #include "services/EventReporter.h"
 #include "ui/BuyItemButton.h"
+#include "ui/UIProc.h"
+#include "ui/WndMainMenu.h"
 
 #include <memory>
 #include <string>
@@ -40,6 +42,11 @@ namespace {
 LevelController* Level() {
     Game* game = Game::Instance();
     return game ? game->m_levelController.Get() : nullptr;
+}
+/// The main menu shows the coins too.
+void UpdateMainMenu() {
+    UIProc* ui = UIProc::Instance();
+    if (ui && ui->m_mainMenu) ui->m_mainMenu->UpdateData();
 }
 void ClearSelection() {
     if (EventSystem* events = EventSystem::Current()) events->SetSelectedGameObject(nullptr);
@@ -139,6 +146,7 @@ void WndShopMenu::UpdateData() {
         button->UpdateButton();
     }
     if (m_txtDiamonds) m_txtDiamonds->SetText("X " + std::to_string(stats.coins()));
+    UpdateMainMenu();
 
     float delay = 0;
     for (size_t i = 0; i < m_bntItems.size(); ++i) {
@@ -195,6 +203,7 @@ void WndShopMenu::OnClickCoinsRewarded() {
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "coins");
         stats.coins(stats.coins() + Stats::GetRemoteInt("coins_per_rewarded", 30));
         self->UpdateData();
+        UpdateMainMenu();
     });
     if (!started) Analytics::SendEvent("NO_REWARDED", "level", Stats::Instance().level());
     ClearSelection();

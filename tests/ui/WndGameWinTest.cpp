@@ -1,5 +1,4 @@
-#include "game/GameSceneFixture.h"
-#include "ui/UiTap.h"
+#include "ui/UiSceneFixture.h"
 
 #include "engine/platform/Links.h"
 #include "engine/render/MeshRenderer.h"
@@ -18,10 +17,10 @@ namespace {
 constexpr int kPrice = 500;
 const char* const kSixOwned = "111111";
 
-class WinWindow : public GameScene {
+class WinWindow : public UiScene {
 protected:
     void SetUp() override {
-        GameScene::SetUp();
+        UiScene::SetUp();
         Links::SetRecordOnly(true);
         Links::ClearOpened();
     }
@@ -46,7 +45,7 @@ protected:
     wndGameWin& Win() { return *UIProc::Instance()->m_wndGameWin; }
     void TapOn(const Ref<SceneObject>& o) {
         ASSERT_TRUE(o && o->ActiveInHierarchy()) << (o ? o->Name() : "missing") << " is not shown";
-        Tap(*o, [this] { Frame(); });
+        Tap(*o);
     }
     static bool Shown(const Ref<SceneObject>& o) { return o && o->ActiveInHierarchy(); }
     int CarCoinsText() { return std::stoi(Win().m_txtCarCoins->GetText()); }

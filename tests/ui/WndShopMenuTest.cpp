@@ -1,5 +1,4 @@
-#include "game/GameSceneFixture.h"
-#include "ui/UiTap.h"
+#include "ui/UiSceneFixture.h"
 
 #include "car/Hero.h"
 #include "car/SkinChange.h"
@@ -18,7 +17,7 @@
 
 namespace {
 
-class Shop : public GameScene {
+class Shop : public UiScene {
 protected:
     /// The shipped scene, the shop opened from the main menu.
     void OpenShop() {
@@ -31,7 +30,7 @@ protected:
     BuyItemButton& Slot(int i) { return *Menu().m_bntItems[static_cast<size_t>(i)].itemButton; }
     void TapOn(SceneObject* o) {
         ASSERT_TRUE(o && o->ActiveInHierarchy()) << (o ? o->Name() : "missing") << " is not shown";
-        Tap(*o, [this] { Frame(); });
+        Tap(*o);
     }
     void TapFree() { TapOn(Menu().m_bthFree.Get()); }
     static bool Shown(const Ref<SceneObject>& o) { return o && o->ActiveInHierarchy(); }
