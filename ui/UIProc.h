@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class BannerCover;
 class Game;
 class GameUI;
 class Window;
@@ -32,6 +33,7 @@ public:
     Ref<Window> m_wndRateUS;
     Ref<Window> m_msg;
     Ref<SceneObject> m_devMenu;
+    Ref<BannerCover> m_bannerCover;
     int m_txtDebugLines = 0;
 
     void ShowMainMenu(bool show);

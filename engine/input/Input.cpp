@@ -103,6 +103,7 @@ void Input::BeginFrame() {
 
     s_downThisFrame = false;
     s_upThisFrame = false;
+    s_swallowedUpThisFrame = false;
     const double now = Time::TimeSinceStartPrecise();
     bool edgeApplied = false;
 
@@ -114,6 +115,12 @@ void Input::BeginFrame() {
             if (down == s_pressed) return true;
             edgeApplied = true;
             s_pressed = down;
+            if (down) {
+                s_swallowed = s_blocked;
+            } else if (s_swallowed) {
+                s_swallowed = false;
+                s_swallowedUpThisFrame = true;
+            }
             (down ? s_downThisFrame : s_upThisFrame) = true;
         }
         s_position = Vec2(e.x, e.y);
@@ -232,5 +239,10 @@ void Input::Reset() {
     s.fingersDown = 0;
     s.lastFrame = UINT64_MAX;
     s_pressed = s_downThisFrame = s_upThisFrame = false;
+    s_blocked = s_swallowed = s_swallowedUpThisFrame = false;
     s_position = Vec2(0, 0);
+}
+
+void Input::SetGameInputBlocked(bool blocked) {
+    s_blocked = blocked;
 }
