@@ -66,6 +66,8 @@ protected:
     /// Starts the scene and runs past the advertising start-up: the SDK is up and has loaded.
     void StartScene() {
         Start();
+        // The debug text, which only debug builds show, records the bridge's lines.
+        UIProc::Instance()->m_txtDebug->GetSceneObject().SetActive(true);
         RunFor(2.0f);
         ADs::_AdShown.push_back([this](bool rewarded) { m_shown.push_back(rewarded); });
         ADs::_AdHidden.push_back([this](bool rewarded) { m_hidden.push_back(rewarded); });
