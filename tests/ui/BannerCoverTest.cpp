@@ -56,15 +56,15 @@ struct CoverCase {
     const char* name;
     int width, height;
     float dpi, bannerDp;
-    float expect; ///< canvas units of the shipped 540 x 960 canvas
+    float expect; ///< canvas units of the shipped 1080 x 1920 canvas
 };
 const CoverCase kCovers[] = {
-    {"the reference screen", 540, 960, 160, 50, 50},
-    {"a denser screen of twice the pixels", 1080, 1920, 480, 50, 75},
+    {"the reference screen's half", 540, 960, 160, 50, 100},
+    {"the reference screen at xxhdpi", 1080, 1920, 480, 50, 150},
     {"clamped to 3 x 50", 540, 960, 640, 50, 150},
     {"clamped to 3 x 90", 540, 960, 640, 90, 270},
-    // 458 dpi: 143 pixels, 960 / 2436 of them in canvas units, then the notch's 80.
-    {"iPhone X gets its notch on top", 1125, 2436, 458, 50, 143.0f * 960.0f / 2436.0f + 80},
+    // 458 dpi: 143 pixels, 1920 / 2436 of them in canvas units, then the notch's 80.
+    {"iPhone X gets its notch on top", 1125, 2436, 458, 50, 143.0f * 1920.0f / 2436.0f + 80},
 };
 
 TEST_F(Cover, HeightIsTheBannerInCanvasUnitsClampedPlusTheNotch) {
@@ -78,7 +78,7 @@ TEST_F(Cover, HeightIsTheBannerInCanvasUnitsClampedPlusTheNotch) {
         EXPECT_NEAR(CoverHeight(), c.expect, 1e-3f);
     }
     EXPECT_NE(
-        UIProc::Instance()->m_txtDebug->GetText().find("COVER: 2436 / 960 / 0.394089 / h= 56.3547 / BH= 50"),
+        UIProc::Instance()->m_txtDebug->GetText().find("COVER: 2436 / 1920 / 0.788177 / h= 112.709 / BH= 50"),
         std::string::npos);
 }
 
@@ -97,7 +97,7 @@ TEST_F(Cover, FollowsTheNetworksBannerLoadsAndFailures) {
     EXPECT_FALSE(Img().Enabled()) << "hidden until a banner loads";
     RunFor(2.0f);
     ASSERT_TRUE(Img().Enabled());
-    EXPECT_EQ(CoverHeight(), 50);
+    EXPECT_EQ(CoverHeight(), 100) << "50 pixels of a 540 x 960 screen";
     ASSERT_NE(net.VisibleBanner(), nullptr);
 
     // A refresh that fails hides the cover; the next one that loads shows it again.
