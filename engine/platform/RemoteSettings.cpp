@@ -547,6 +547,14 @@ bool RemoteSettings::HasKey(std::string_view key) {
     return Find(key) != nullptr;
 }
 
+bool RemoteSettings::ValidateDocument(std::string_view text, std::string& error) {
+    if (text.size() > kMaxDocumentBytes) {
+        error = "larger than " + std::to_string(kMaxDocumentBytes) + " bytes";
+        return false;
+    }
+    return ParseDocument(text, error).has_value();
+}
+
 int RemoteSettings::AddCompletedListener(CompletedListener listener) {
     ServiceState& s = State();
     s.listeners.emplace_back(s.nextListenerId, std::move(listener));

@@ -182,3 +182,29 @@ TEST(CommandLine, DumpPrefsReadsWithoutChangingAnything) {
     EXPECT_EQ(dump.exitCode, 0) << dump.output;
     EXPECT_NE(dump.output.find("\"first_start_day\""), std::string::npos) << dump.output;
 }
+
+TEST(CommandLine, CheckContentListsEveryProblemOnce) {
+    TempDir dir;
+    dir.Write("scenes/game.json", R"({"objects": [{"name": "Game", "components": [
+        {"type": "AssetCointainer", "m_levels": ["levels/level_02.json"]}]}]})");
+    dir.Write("levels/level_01.json", R"({"name": "L1", "children": [{"position": [1e999, 0, 0]}]})");
+    dir.Write("levels/level_02.json", R"({"name": "L2"})");
+    dir.Write("prefabs/orphan.json", R"({"components": [{"type": "Nope"}]})");
+    dir.Write("prefabs/uses_orphan.json", R"({"children": [{"prefab": "prefabs/orphan.json"}]})");
+    Result r = RunArcpark("--check-content --content " + dir.Path().string() + " --data-dir " +
+                          dir.Path().string() + "/data");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    const char* expected[] = {
+        "levels/level_01.json:/children/0/position/0: number overflow parsing '1e999' (line 1, column 43)\n",
+        "prefabs/orphan.json:/components/0/type: unknown component 'Nope'\n",
+        "AssetCointainer on 'Game': m_hero: no car template\n",
+        "levels/level_02.json: the root carries no LevelController (level 1)\n",
+    };
+    for (const char* line : expected)
+        EXPECT_EQ(Occurrences(r.output, line), 1u) << line << "\n" << r.output;
+    EXPECT_EQ(Occurrences(r.output, "\n"), 5u) << "four problems and a summary: " << r.output;
+    EXPECT_NE(r.output.find("arcpark: 4 problems in the content folder"), std::string::npos) << r.output;
+
+    Result shipped = RunArcpark("--check-content");
+    EXPECT_EQ(shipped.exitCode, 0) << shipped.output;
+}
