@@ -111,6 +111,9 @@ int RunWindowed(App& app, const RunOptions& options) {
             case WindowEvent::Type::PointerUp:
                 Input::FeedPointer(PointerAction::Up, e.x, e.y, e.finger);
                 break;
+            case WindowEvent::Type::KeyDown:
+                Input::FeedKey(e.key);
+                break;
             }
         }
     };
