@@ -2,7 +2,7 @@
 
 #include "engine/platform/Links.h"
 #include "engine/platform/Preferences.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/Graphic.h"
 #include "persistence/CoreConfig.h"
 #include "persistence/Stats.h"
 #include "services/Analytics.h"
@@ -47,7 +47,7 @@ void WndRateUS::EnableStars(int num) {
     if (!m_stars) return;
     int i = 0;
     for (Transform* child : m_stars->GetTransform().Children()) {
-        if (Image* star = child->GetSceneObject().GetComponent<Image>())
+        if (Graphic* star = child->GetSceneObject().GetComponent<Graphic>())
             star->SetColor(Color(1, 1, 1, i < num ? 1.0f : kDimAlpha));
         ++i;
     }

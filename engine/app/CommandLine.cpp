@@ -11,10 +11,14 @@
 #include "engine/data/Content.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/input/Input.h"
+#include "engine/platform/AdNetwork.h"
+#include "engine/platform/AdNetworkSettings.h"
 #include "engine/platform/DataDir.h"
+#include "engine/platform/FileReader.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/RemoteSettings.h"
+#include "engine/platform/SimulatedAdNetwork.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
@@ -92,13 +96,24 @@ bool SameFile(const std::string& a, const std::string& b) {
     return fs::weakly_canonical(fs::absolute(a, ec), ec) == fs::weakly_canonical(fs::absolute(b, ec), ec);
 }
 
+/// The simulated ad network of an `--ads` file; false with a message naming the file and key.
+bool ConfigureAds(const std::string& path, std::string& error) {
+    std::string why;
+    auto text = FileReader::ReadRegular(path, kMaxAdNetworkSettingsBytes, why);
+    if (!text) return error = path + ": " + why, false;
+    auto settings = ParseAdNetworkSettings(*text, path, error);
+    if (!settings) return false;
+    AdNetwork::SetCurrent(std::make_unique<SimulatedAdNetwork>(*settings));
+    return true;
+}
+
 } // namespace
 
 int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     CLI::App cli{"Arc Park: drag to bend the arc, let go, park the car."};
     RunOptions options;
     std::string scenePath;
-    std::string contentDir, dataDir, remoteSettings, windowSize;
+    std::string contentDir, dataDir, remoteSettings, windowSize, adsSettings;
     unsigned seed = 0;
     bool seedGiven = false, debug = false, dumpPrefs = false, version = false, solve = false;
     bool checkContent = false;
@@ -115,8 +130,10 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     cli.add_option("--seed", seed, "Seed of the random numbers")->each([&](const std::string&) {
         seedGiven = true;
     });
-    cli.add_option("--remote-settings", remoteSettings,
-                   "Remote settings: an http(s) address or a local file");
+    CLI::Option* remoteOption = cli.add_option(
+        "--remote-settings", remoteSettings,
+        "Remote settings: an http(s) address or a local file (default: the build's; \"\" for none)");
+    cli.add_option("--ads", adsSettings, "Settings of the simulated ad network (JSON)");
     cli.add_flag("--debug", debug, "Debug build behaviour: log console and developer menu");
     cli.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
     cli.add_option("--screenshot", options.screenshotPath,
@@ -210,7 +227,11 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     }
     if (!options.inputScript.empty() && !Input::StartReplay(options.inputScript, error)) return Usage(error);
     DataDir::Path(); // says once when progress cannot be kept
-    if (!remoteSettings.empty()) RemoteSettings::Start(remoteSettings);
+    if (!adsSettings.empty() && !ConfigureAds(adsSettings, error)) return Usage("--ads " + error);
+    if (remoteOption->count() == 0 && commands.remoteSettingsSource)
+        remoteSettings = commands.remoteSettingsSource();
+    // With no address this still loads the cached copy.
+    RemoteSettings::Start(remoteSettings);
     // Services that outlive the scene are closed on every way out.
     struct Services {
         ~Services() {

@@ -3,6 +3,7 @@
 #include "engine/app/ContentCheck.h"
 
 #include <functional>
+#include <string>
 
 /// Commands the game adds to the program; the engine knows them only through these hooks.
 struct GameCommands {
@@ -10,6 +11,9 @@ struct GameCommands {
     std::function<int(int level)> solve;
     /// `--check-content`: the game's own checks of its loaded scene.
     ContentCheck::GameCheck checkContent;
+    /// The build's remote-settings address (empty for none), read once content is set;
+    /// `--remote-settings` overrides it.
+    std::function<std::string()> remoteSettingsSource;
 };
 
 /// The arcpark program: parses the command line, sets up the services and runs the game scene

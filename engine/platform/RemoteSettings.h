@@ -42,7 +42,9 @@ public:
     /// limit); false with the reason. Changes nothing.
     static bool ValidateDocument(std::string_view text, std::string& error);
 
-    /// Returns an id for RemoveCompletedListener.
+    /// Returns an id for RemoveCompletedListener. Every fetch of the running service reaches every
+    /// listener exactly once: one added after some fetches completed hears those on the main
+    /// thread's next drain, in their order, before any later one.
     static int AddCompletedListener(CompletedListener listener);
     static void RemoveCompletedListener(int id);
 
