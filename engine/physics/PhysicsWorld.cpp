@@ -265,6 +265,7 @@ void PhysicsWorld::AddCollider(Collider& collider) {
     auto owned = std::make_unique<Shape>();
     Shape* s = owned.get();
     s->collider = &collider;
+    s->transform = &collider.GetTransform();
     collider.m_shape = s;
     if (collider.m_contactOrder == 0) collider.m_contactOrder = m_state->nextContactOrder++;
     s->index = m_state->shapes.size();
@@ -687,8 +688,11 @@ void PhysicsWorld::SyncFromTransforms() {
         if (!owned) continue;
         Shape& s = *owned;
         if (s.body) continue;
-        Transform& t = s.collider->GetTransform();
+        // Scenery stands still: most static colliders are passed over on their stamp alone.
+        Transform& t = *s.transform;
+        if (t.MoveStamp() == s.seenMoves) continue;
         const Mat4& m = t.LocalToWorld();
+        s.seenMoves = t.MoveStamp();
         if (SameMatrix(m, s.seenWorld)) continue;
         s.seenWorld = m;
         if (!s.object || ScaleChanged(Abs(t.LossyScale()), s.builtScale)) {
