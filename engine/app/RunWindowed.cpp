@@ -21,10 +21,20 @@
 
 namespace {
 
+bool DriverChosen() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && *driver;
+}
+
+bool Limited(const RunOptions& options) {
+    return options.frames >= 0 || options.seconds >= 0;
+}
+
 bool OffscreenWanted(const RunOptions& options) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && std::strcmp(driver, "offscreen") == 0) return true;
-    return !options.screenshotPath.empty() && AppWindow::NoDisplay();
+    // A run that ends by itself can render without a display; an open-ended one could never be seen.
+    return !DriverChosen() && AppWindow::NoDisplay() && Limited(options);
 }
 
 /// Restores the app's platform hooks when the run ends, whatever way it ends.
@@ -39,6 +49,12 @@ struct HookGuard {
 } // namespace
 
 int RunWindowed(App& app, const RunOptions& options) {
+    if (!DriverChosen() && AppWindow::NoDisplay() && !Limited(options)) {
+        std::fprintf(stderr,
+                     "arcpark: no display (DISPLAY and WAYLAND_DISPLAY are not set): run with --headless, "
+                     "or give --frames or --seconds to render offscreen\n");
+        return 1;
+    }
     AppWindow window;
     AppWindow::Settings settings;
     settings.width = options.windowWidth;
@@ -114,6 +130,9 @@ int RunWindowed(App& app, const RunOptions& options) {
             captured = true;
         }
         window.SwapBuffers();
+        // Offscreen the swap presents nothing and so never lets the driver retire a frame:
+        // without this a long run grows by the frame's buffers every frame.
+        if (settings.offscreen) renderer.Finish();
     };
 
     // Runs with a frame or time limit step by the target frame time, so that their frames (and

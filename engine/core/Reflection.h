@@ -140,6 +140,8 @@ template <> struct FieldTraits<bool> {
 template <> struct FieldTraits<int> {
     static bool Read(int& v, const nlohmann::json& j, LoadContext&, FieldError& e) {
         if (!j.is_number_integer()) return e.message = "expected a whole number", false;
+        if (j.is_number_unsigned() && j.get<unsigned long long>() > INT32_MAX)
+            return e.message = "number out of the 32-bit range", false;
         auto n = j.get<long long>();
         if (n < INT32_MIN || n > INT32_MAX) return e.message = "number out of the 32-bit range", false;
         v = static_cast<int>(n);
@@ -195,6 +197,9 @@ template <> struct FieldTraits<Color> {
 template <class E> struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     static bool Read(E& v, const nlohmann::json& j, LoadContext&, FieldError& e) {
         if (j.is_number_integer()) {
+            if (j.is_number_unsigned() ? j.get<unsigned long long>() > INT32_MAX
+                                       : (j.get<long long>() < INT32_MIN || j.get<long long>() > INT32_MAX))
+                return e.message = "number out of the 32-bit range", false;
             v = static_cast<E>(j.get<int>());
             return true;
         }
@@ -378,7 +383,11 @@ private:
 template <class T> const TypeInfo& TypeRegistry::Register(std::string name) {
     TypeInfo& info = Insert(std::move(name), std::type_index(typeid(T)));
     if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
-        info.m_create = [] { return std::unique_ptr<Component>(new T()); };
+        info.m_create = [] {
+            auto component = std::unique_ptr<Component>(new T());
+            component->m_hooks = HooksOf<T>();
+            return component;
+        };
     }
     if constexpr (requires(TypeBuilder<T>& b) { T::Reflect(b); }) {
         TypeBuilder<T> builder(info);

@@ -5,6 +5,7 @@
 #include "car/Hero.h"
 #include "effects/EffectProc.h"
 #include "engine/core/Time.h"
+#include "game/AssetCointainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
@@ -77,12 +78,32 @@ TEST_F(GameFlow, FirstLaunchStartsLevelOneOnDayZeroInEverySink) {
 TEST_F(GameFlow, LevelNumbersWrapOverTheTemplates) {
     Start();
     Frame();
-    // Three templates in the scene.
-    const std::pair<int, int> cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 0}, {32, 1}, {0, 2}, {-2, 0}};
+    // n templates in the scene: after the last level the first comes again.
+    const int n = static_cast<int>(AssetCointainer::Instance()->m_levels.size());
+    ASSERT_GE(n, 3);
+    const std::pair<int, int> cases[] = {{1, 0},         {2, 1},     {n, n - 1}, {n + 1, 0},
+                                         {2 * n + 2, 1}, {0, n - 1}, {1 - n, 0}};
     for (auto [level, index] : cases) {
         SCOPED_TRACE(level);
         EXPECT_EQ(TheGame().GetLevelNum(level), index);
     }
+}
+
+// An edited save at either end of the 32-bit range plays and wins without overflowing.
+TEST_F(GameFlow, StoredLevelsAtTheEndsOfTheRangeStayInRange) {
+    Stats::Instance().gloabalLevel(INT32_MAX);
+    StartAtLevel(INT32_MAX);
+    const int count = static_cast<int>(AssetCointainer::Instance()->m_levels.size());
+    for (int level : {INT32_MIN, INT32_MIN + 1, INT32_MAX}) {
+        int index = TheGame().GetLevelNum(level);
+        EXPECT_TRUE(index >= 0 && index < count) << level << " plays template " << index;
+    }
+    EXPECT_TRUE(TheGame().m_levelController.Get()) << "a level is loaded";
+    TheGame().onFinish();
+    EXPECT_EQ(Stats::Instance().level(), INT32_MAX);
+    EXPECT_EQ(Stats::Instance().gloabalLevel(), INT32_MAX);
+    TheGame().onSkip();
+    EXPECT_EQ(Stats::Instance().level(), INT32_MAX);
 }
 
 TEST_F(GameFlow, ParkedStagesLeadToTheFinishWithTheStoredProgress) {

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "engine/core/Application.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/SceneLoader.h"
 #include "engine/platform/AppWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GLRenderer.h"
@@ -309,4 +310,31 @@ TEST_F(OffscreenRender, MeshBelowACanvasIsDrawnAmongTheInterface) {
     ExpectNear(at(-40, 40), {255, 0, 0});       // the panel beside the box
     ExpectNear(at(0, 100), ToRgb(kBackground)); // not drawn in the world as well
     Screen::Set(oldWidth, oldHeight, 160);
+}
+
+TEST_F(OffscreenRender, IdenticalPropsDrawInOneBatchUntilOneChanges) {
+    // Each prop written with its own copy of the same material, as level files have them.
+    std::string objects;
+    for (int i = 0; i < 12; ++i) {
+        if (!objects.empty()) objects += ",";
+        objects += R"({"name": "prop)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i % 4 - 1.5) +
+                   ", " + std::to_string(i / 4 - 1) +
+                   R"(, 0], "components": [{"type": "MeshRenderer", "mesh": "Box", "size": [0.5, 0.5, 0.5],
+                   "material": {"shader": "Day", "color": [1, 0.5, 0]}}]})";
+    }
+    RenderSettings::SetAmbientLight(Color::White());
+    std::string error;
+    ASSERT_TRUE(SceneLoader::LoadSceneText("props.json", R"({"objects": [)" + objects + "]}", Scene(), error))
+        << error;
+    Draw();
+    EXPECT_EQ(m_renderer.LastFrame().meshesDrawn, 12);
+    EXPECT_EQ(m_renderer.LastFrame().drawCalls, 1);
+    ExpectNear(PixelAt({-1.5f, -1, 0}), {255, 128, 0});
+
+    // One of them changes colour: it leaves the batch, and only it shows the change.
+    Scene().Find("prop5")->GetComponent<MeshRenderer>()->GetMaterial().SetMainColor(Color(0, 0, 1));
+    Draw();
+    EXPECT_EQ(m_renderer.LastFrame().drawCalls, 2);
+    ExpectNear(PixelAt({-0.5f, 0, 0}), {0, 0, 255});
+    ExpectNear(PixelAt({0.5f, 0, 0}), {255, 128, 0});
 }
