@@ -49,8 +49,11 @@ TEST_F(Session, MenuPlayParkWinNextCrashGameOverRestart) {
     RunFor(2.5f);
     const int coins = Stats::Instance().coins();
     EXPECT_EQ(coins, levelCoins) << "the level's coins go towards the first car";
+    const int opportunities = Stats::Instance().adCounter();
     Tap("UI/GameWin/NoThanks"); // the double-coins video is declined
     RunFor(0.5f);
+    EXPECT_EQ(Stats::Instance().adCounter(), opportunities + 1)
+        << "no rating window: an interstitial opportunity";
     EXPECT_FALSE(Visible("UI/GameWin"));
     EXPECT_TRUE(Visible("UI/MainMenu"));
     EXPECT_FALSE(Visible("UI/RateUS")) << "the rating waits for level 99";
