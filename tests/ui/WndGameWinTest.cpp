@@ -1,5 +1,7 @@
 #include "ui/UiSceneFixture.h"
 
+#include "game/RemoteDocument.h"
+
 #include "engine/platform/Links.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/Game.h"
@@ -167,6 +169,26 @@ TEST_F(WinWindow, SocialPageButtonFromLevelFiveUntilPressed) {
     EXPECT_EQ(Names("reporter").back(), "click_instargam");
     UIProc::Instance()->ShowWin(5, 20);
     EXPECT_FALSE(Shown(Win().m_instagram)) << "never again once pressed";
+}
+
+TEST_F(WinWindow, SocialPageFromRemoteSettingsOnlyWhenItIsAWebAddress) {
+    struct Case {
+        const char* remote;
+        const char* opened;
+    };
+    const Case cases[] = {{"https://social.example/arcpark", "https://social.example/arcpark"},
+                          {"javascript:alert(1)", "https://www.instagram.com/arcpark.game/"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.remote);
+        UseRemoteDocument(m_data, {{"url_instargam", c.remote}});
+        OpenWin(0, 20, 5);
+        Links::ClearOpened();
+        TapOn(Win().m_instagram);
+        ASSERT_EQ(Links::Opened().size(), 1u);
+        EXPECT_EQ(Links::Opened()[0], c.opened);
+        Reset();
+    }
+    RemoteSettings::Shutdown();
 }
 
 TEST_F(WinWindow, EveryCarOwnedOffersOnlyNext) {

@@ -1,5 +1,7 @@
 #include "ui/UiSceneFixture.h"
 
+#include "game/RemoteDocument.h"
+
 #include "car/Hero.h"
 #include "car/SkinChange.h"
 #include "car/SkinHero.h"
@@ -11,6 +13,7 @@
 #include "ui/BuyItemButton.h"
 #include "ui/UIProc.h"
 #include "ui/WndShopMenu.h"
+#include "ui/wndGameWin.h"
 
 #include <algorithm>
 #include <string>
@@ -147,6 +150,22 @@ TEST_F(Shop, AffordableLockedCarIsDrivenWithoutBuyingIt) {
     TapOn(&Slot(14).GetSceneObject());
     EXPECT_EQ(stats.Skin(), 2) << "a car out of reach is not equipped";
     EXPECT_TRUE(free->HasEffects()) << "the free-car button pulses instead";
+}
+
+TEST_F(Shop, RemotePricesAreShownAndTestedButTheWinWindowPaysTheBasePrice) {
+    UseRemoteDocument(m_data, {{"item_price_4", 100}, {"item_price_2", 10}, {"coins_per_rewarded", 45}});
+    Stats::Instance().coins(150);
+    OpenShop();
+    Stats& stats = Stats::Instance();
+    EXPECT_EQ(Slot(3).m_txtPrice->GetText(), "100");
+    EXPECT_FALSE(EffectProc::GetProc(&Slot(3).GetSceneObject())->HasEffects()) << "its base price is 300";
+    TapOn(&Slot(3).GetSceneObject());
+    EXPECT_EQ(stats.Skin(), 3) << "the shown price is within reach";
+    TapOn(GetScene().Find("UI/Shop/CoinsVideo"));
+    EXPECT_EQ(stats.coins(), 195);
+    UIProc::Instance()->ShowWin(2, 20);
+    EXPECT_EQ(UIProc::Instance()->m_wndGameWin->m_carPrice, 200) << "car 1 at its base price";
+    RemoteSettings::Shutdown();
 }
 
 TEST_F(Shop, CoinsVideoAddsThirty) {
