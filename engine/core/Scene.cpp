@@ -292,6 +292,14 @@ void Scene::FixedTick() {
     for (size_t i = 0; i < m_systemOrder.size(); ++i) m_systemOrder[i]->AfterFixedTick();
 }
 
+void Scene::BeginDraw() {
+    for (SceneSystem* s : m_systemOrder) s->BeginDraw();
+}
+
+void Scene::EndDraw() {
+    for (size_t i = m_systemOrder.size(); i-- > 0;) m_systemOrder[i]->EndDraw();
+}
+
 void Scene::Tick() {
     RunPendingStarts();
     ForEachTicking([](Component& c) { c.Update(); });

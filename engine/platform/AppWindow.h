@@ -9,7 +9,7 @@ struct SDL_Window;
 /// What happened to the window since the last poll. Pointer positions are in drawable pixels
 /// (the same pixels as the screen size), origin top-left.
 struct WindowEvent {
-    enum class Type { Close, Resized, PointerDown, PointerMove, PointerUp, FullscreenKey };
+    enum class Type { Close, Resized, PointerDown, PointerMove, PointerUp, FullscreenKey, EscapeKey };
     Type type;
     float x = 0, y = 0;
     int64_t finger = 0; ///< 0 for the mouse
@@ -55,6 +55,17 @@ public:
 
     /// True when no display can be reached (no X11 or Wayland display named).
     static bool NoDisplay();
+
+    /// A rectangle of the drawable in pixels, origin top-left.
+    struct Area {
+        int x = 0, y = 0, width = 0, height = 0;
+        friend bool operator==(const Area&, const Area&) = default;
+    };
+    /// Width over height of the widest game picture: a phone held upright.
+    static constexpr float kMaxGameAspect = 9.0f / 16.0f;
+    /// Where the portrait game goes in a drawable of width × height: all of it when it is no
+    /// wider than kMaxGameAspect, else a centred column of that shape, the full height.
+    static Area GameArea(int width, int height);
 
 private:
     void RefreshSize();
