@@ -111,16 +111,6 @@ int RunWindowed(App& app, const RunOptions& options) {
                 window.ToggleFullscreen();
                 fitToWindow();
                 break;
-            case WindowEvent::Type::EscapeKey:
-                // Out of full screen first; in a window it closes the game (progress is saved as
-                // it is made).
-                if (window.IsFullscreen()) {
-                    window.ToggleFullscreen();
-                    fitToWindow();
-                } else {
-                    closed = true;
-                }
-                break;
             case WindowEvent::Type::PointerDown:
                 Input::FeedPointer(PointerAction::Down, e.x - static_cast<float>(area.x),
                                    e.y - static_cast<float>(area.y), e.finger);
@@ -132,6 +122,9 @@ int RunWindowed(App& app, const RunOptions& options) {
             case WindowEvent::Type::PointerUp:
                 Input::FeedPointer(PointerAction::Up, e.x - static_cast<float>(area.x),
                                    e.y - static_cast<float>(area.y), e.finger);
+                break;
+            case WindowEvent::Type::KeyDown:
+                Input::FeedKey(e.key);
                 break;
             }
         }
