@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/platform/AdNetwork.h"
 #include "engine/platform/AppWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GLRenderer.h"
@@ -138,6 +139,8 @@ int RunWindowed(App& app, const RunOptions& options) {
             renderer.PaintBackdrop(w, h, bottom, top);
         }
         BuildUIDrawList(scene, ui);
+        // The advert network's banner and full-screen adverts cover the game's area, as on a phone.
+        AdNetwork::Current().Draw(ui, area.width, area.height);
         renderer.SetViewportOrigin(area.x, h - area.y - area.height);
         renderer.Render(scene, camera, area.width, area.height, &ui);
         if (captureThisFrame) {
@@ -147,6 +150,9 @@ int RunWindowed(App& app, const RunOptions& options) {
             captured = true;
         }
         window.SwapBuffers();
+        // Offscreen the swap presents nothing and so never lets the driver retire a frame:
+        // without this a long run grows by the frame's buffers every frame.
+        if (settings.offscreen) renderer.Finish();
     };
 
     // Runs with a frame or time limit step by the target frame time, so that their frames (and

@@ -1028,6 +1028,10 @@ void GLRenderer::PaintBackdrop(int width, int height, const Color& bottom, const
     glBindVertexArray(0);
 }
 
+void GLRenderer::Finish() {
+    glFinish();
+}
+
 void GLRenderer::ReadPixels(int width, int height, std::vector<uint8_t>& rgba) const {
     DriverAllocationScope driver;
     size_t row = static_cast<size_t>(width) * 4;

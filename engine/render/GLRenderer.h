@@ -46,6 +46,9 @@ public:
     /// Fills the whole window (width × height pixels) with the backdrop gradient, `bottom` at
     /// the bottom edge and `top` at the top: the margins beside a viewport smaller than it.
     void PaintBackdrop(int width, int height, const Color& bottom, const Color& top);
+    /// Waits until the GL has drawn everything submitted. Where nothing presents the frames (an
+    /// offscreen window) this is what lets the driver free each frame's commands and buffers.
+    void Finish();
 
     /// The frame just drawn as RGBA rows, top row first.
     void ReadPixels(int width, int height, std::vector<uint8_t>& rgba) const;

@@ -21,43 +21,59 @@ std::string RunExe(const std::string& args, int& status) {
     return out;
 }
 
-/// Stage count of each level template the game scene lists.
-std::vector<int> ShippedStageCounts() {
-    std::vector<int> counts;
+/// The level files the game scene lists, in play order.
+std::vector<std::string> ShippedLevelFiles() {
+    std::vector<std::string> files;
     auto scene =
         nlohmann::json::parse(std::ifstream(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/scenes/game.json"));
     for (auto& o : scene["objects"]) {
         for (auto& c : o["components"]) {
             if (c["type"] != "AssetCointainer") continue;
-            for (auto& path : c["m_levels"]) {
-                auto level = nlohmann::json::parse(
-                    std::ifstream(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/" + path.get<std::string>()));
-                counts.push_back(static_cast<int>(level["components"][0]["m_levelParts"].size()));
-            }
+            for (auto& path : c["m_levels"])
+                files.push_back(path.get<std::string>());
         }
     }
-    return counts;
+    return files;
 }
 
-// Every shipped level must stay solvable: the solver prints one parking line per stage.
-TEST(LevelSolver, EveryShippedStageCanBeParked) {
-    const std::vector<int> counts = ShippedStageCounts();
-    ASSERT_GE(counts.size(), 3u);
-    for (size_t i = 0; i < counts.size(); ++i) {
-        const int level = static_cast<int>(i) + 1;
-        SCOPED_TRACE(level);
-        int status = 0;
-        const std::string out = RunExe("--headless --solve --level " + std::to_string(level), status);
-        EXPECT_EQ(status, 0) << out;
-        int parked = 0;
-        std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("level " + std::to_string(level) + " stage ", 0) == 0 && line.ends_with(" parks"))
-                ++parked;
-        }
-        EXPECT_EQ(parked, counts[i]) << out;
-    }
+/// Level numbers (from 1) of the templates the game scene lists.
+std::vector<int> ShippedLevelNumbers() {
+    std::vector<int> numbers;
+    const size_t count = ShippedLevelFiles().size();
+    for (size_t i = 0; i < count; ++i)
+        numbers.push_back(static_cast<int>(i) + 1);
+    return numbers;
 }
+
+int StageCount(const std::string& levelFile) {
+    auto level =
+        nlohmann::json::parse(std::ifstream(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/" + levelFile));
+    return static_cast<int>(level["components"][0]["m_levelParts"].size());
+}
+
+// One test per level, so that each gets its own time budget and a failure names its level.
+class ShippedLevel : public testing::TestWithParam<int> {};
+
+// Every shipped level must stay solvable: the solver prints one parking line per stage.
+TEST_P(ShippedLevel, EveryStageCanBeParked) {
+    const int level = GetParam();
+    const int stages = StageCount(ShippedLevelFiles().at(static_cast<size_t>(level - 1)));
+    int status = 0;
+    const std::string out = RunExe("--headless --solve --level " + std::to_string(level), status);
+    EXPECT_EQ(status, 0) << out;
+    int parked = 0;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("level " + std::to_string(level) + " stage ", 0) == 0 && line.ends_with(" parks"))
+            ++parked;
+    }
+    EXPECT_EQ(parked, stages) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevel, testing::ValuesIn(ShippedLevelNumbers()),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return "Level" + std::to_string(param.param);
+                         });
 
 TEST(LevelSolver, RefusesALevelThatIsNotShipped) {
     int status = 0;
