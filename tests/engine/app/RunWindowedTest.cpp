@@ -225,26 +225,33 @@ TEST(RunWindowed, ALandscapeWindowShowsThePortraitGameCentredWithTheBackdropBesi
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
     if (!CanOpenOffscreenWindow(error)) GTEST_SKIP() << "no GL context can be made here: " << error;
+    constexpr int kW = 960, kH = 540;
+    const AppWindow::Area area = AppWindow::GameArea(kW, kH);
+    ASSERT_EQ(area, (AppWindow::Area{328, 0, 303, 540}));
+    // Run as the player would, in its own process: `arcpark --window 960x540 --screenshot`.
     TempDir dir;
-    App app;
+    std::string scene = WideScene(false);
+    scene.replace(scene.find(R"(,
+      {"name": "Probe")"),
+                  std::string::npos, "]}");
+    dir.Write("wide.json", scene);
     const std::string path = (dir.Path() / "wide.png").string();
-    ResizeAndClick* probe = RunWide(app, WideScene(false), 1280, 720, 4, path);
-    ASSERT_TRUE(probe);
-    EXPECT_EQ(Screen::Width(), 405);
-    EXPECT_EQ(Screen::Height(), 720);
-    EXPECT_EQ(probe->m_pointerSeen, Vec2(640 - 437, 360));
+    const std::string cmd = std::string(ARCPARK_EXE) + " --frames 3 --window 960x540 --scene " +
+                            (dir.Path() / "wide.json").string() + " --data-dir " +
+                            (dir.Path() / "data").string() + " --screenshot " + path + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     Shot shot{Texture::Decode("wide.png", bytes.str(), error)};
     ASSERT_TRUE(shot.image) << error;
-    ASSERT_EQ(shot.image->Width(), 1280);
-    ASSERT_EQ(shot.image->Height(), 720);
+    ASSERT_EQ(shot.image->Width(), kW);
+    ASSERT_EQ(shot.image->Height(), kH);
     // The margins: the backdrop's green at the bottom, magenta at the top, on both sides.
-    for (int x : {10, 1270}) {
+    for (int x : {10, kW - 10}) {
         SCOPED_TRACE(x);
-        auto bottom = shot.At(x, 718), top = shot.At(x, 1);
+        auto bottom = shot.At(x, kH - 2), top = shot.At(x, 1);
         EXPECT_LT(bottom.r, 10);
         EXPECT_GT(bottom.g, 245);
         EXPECT_GT(top.r, 245);
@@ -253,12 +260,12 @@ TEST(RunWindowed, ALandscapeWindowShowsThePortraitGameCentredWithTheBackdropBesi
     // The game's column: the white box in the middle, as tall as it is wide (not stretched to
     // the window's shape), and nothing of the game in the margins.
     auto white = [](Shot::Px p) { return p.r > 245 && p.g > 245 && p.b > 245; };
-    int across = shot.Count(0, 360, 1280, 361, white);
-    int down = shot.Count(640, 0, 641, 720, white);
+    int across = shot.Count(0, kH / 2, kW, kH / 2 + 1, white);
+    int down = shot.Count(kW / 2, 0, kW / 2 + 1, kH, white);
     EXPECT_GT(across, 10);
     EXPECT_NEAR(across, down, 2);
-    EXPECT_EQ(shot.Count(0, 0, 437, 720, white), 0);
-    EXPECT_EQ(shot.Count(842, 0, 1280, 720, white), 0);
+    EXPECT_EQ(shot.Count(0, 0, area.x, kH, white), 0);
+    EXPECT_EQ(shot.Count(area.x + area.width, 0, kW, kH, white), 0);
 }
 
 // Resizing the window while the game runs gives the game its new area at once: the screen size
