@@ -12,7 +12,7 @@ constexpr const char* kConfigPath = "config/build.json";
 
 struct BuildValues {
     bool loaded = false;
-    std::string bundleAndroid, bundleIOS, analyticsKey, attributionKey, storeHost;
+    std::string bundleAndroid, bundleIOS, analyticsKey, attributionKey, storeHost, socialPage;
     std::string adsSdkKey, interstitialId, rewardedId, bannerId, remoteSettingsUrl;
 };
 BuildValues& Values() {
@@ -79,6 +79,7 @@ const BuildValues& Load() {
     v.analyticsKey = ReadValue(doc, "AnalyticsKeyAndroid");
     v.attributionKey = ReadValue(doc, "AttributionDevKey");
     v.storeHost = ReadValue(doc, "StoreHost");
+    v.socialPage = ReadValue(doc, "SocialPage");
     v.adsSdkKey = ReadValue(doc, "AdsSdkKey");
     v.interstitialId = ReadValue(doc, "InterstitialAdUnitId");
     v.rewardedId = ReadValue(doc, "RewardedAdUnitId");
@@ -112,6 +113,9 @@ const std::string& CoreConfig::BundleIOS() {
 }
 const std::string& CoreConfig::AnalyticsKeyAndroid() {
     return Load().analyticsKey;
+}
+const std::string& CoreConfig::SocialPage() {
+    return Load().socialPage;
 }
 const std::string& CoreConfig::AttributionDevKey() {
     return Load().attributionKey;

@@ -24,6 +24,9 @@ public:
     /// Host of the store's web pages, e.g. "store.example.com".
     static const std::string& StoreHost();
 
+    /// The maker's page on the social network, opened from the win window.
+    static const std::string& SocialPage();
+
     /// The game's page in the store.
     static std::string GetMyURL();
 

@@ -15,6 +15,7 @@
 #include "ui/WndGameOver.h"
 #include "ui/WndMainMenu.h"
 #include "ui/WndRateUS.h"
+#include "ui/WndShopMenu.h"
 #include "ui/wndGameWin.h"
 #include "ui/wndMessage.h"
 
@@ -108,9 +109,8 @@ void UIProc::ShowGameOver(bool canContinue, int scores) {
 }
 
 void UIProc::ShowWin(int level, int totalCoins) {
-    // The shop's price and item count come with the shop window; without it nothing is on offer.
-    int itemsAmount = 0;
-    int carPrice = 0;
+    int itemsAmount = m_wndShop ? m_wndShop->GetItemAmout() : 0;
+    int carPrice = m_wndShop ? m_wndShop->GetItemPrice() : 0;
     if (m_wndGameWin) m_wndGameWin->Show(level, totalCoins, itemsAmount, carPrice);
     if (m_gameUI) m_gameUI->HideSkipButton();
 }

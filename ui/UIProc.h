@@ -18,6 +18,7 @@ class WndMainMenu;
 class WndRateUS;
 class wndGameWin;
 class wndMessage;
+class WndShopMenu;
 
 /// The one user-interface controller: starts the services, opens the windows for the game flow,
 /// owns the buttons that lead back into it, and keeps the on-screen debug text.
@@ -32,7 +33,7 @@ public:
     Ref<WndMainMenu> m_mainMenu;
     Ref<WndGameOver> m_wndGameOver;
     Ref<wndGameWin> m_wndGameWin;
-    Ref<Window> m_wndShop;
+    Ref<WndShopMenu> m_wndShop;
     Ref<WndRateUS> m_wndRateUS;
     Ref<wndMessage> m_msg;
     Ref<SceneObject> m_devMenu;

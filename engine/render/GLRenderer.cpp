@@ -292,6 +292,17 @@ struct GLRenderer::Impl {
     std::vector<TransparentItem> transparent;
     std::vector<DynVertex> dyn;
     std::vector<UiVertex> ui;
+    /// One mesh of the interface (UIModel), placed in screen space.
+    struct UiModelDraw {
+        const Mesh* mesh;
+        const Material* material;
+        bool open, mirrored;
+        uint32_t instance;
+        size_t afterQuads;
+        Mat4 viewProjection;
+    };
+    std::vector<UiModelDraw> uiModels;
+    Vec3 uiLightDir{0, -1, 0}; ///< the light as the camera sees it: interface models face the viewer
     std::vector<GpuResources::Retired> retired;
     std::vector<std::pair<float, uint32_t>> order; ///< transparent items by depth
     std::array<std::shared_ptr<Material>, 5> defaults;
@@ -623,9 +634,83 @@ struct GLRenderer::Impl {
         }
     }
 
+    void PrepareUiModels(const UIDrawList& list, const Camera& camera, int width, int height) {
+        uiLightDir = glm::mat3_cast(glm::inverse(camera.GetTransform().Rotation())) * lightDir;
+        // Screen pixels to clip space; depth spans a few screens either side of the canvas.
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
+        const float depth = 4 * std::max(w, h);
+        Mat4 toClip(1);
+        toClip[0][0] = 2 / w;
+        toClip[1][1] = -2 / h;
+        toClip[2][2] = 1 / depth;
+        toClip[3][0] = -1;
+        toClip[3][1] = 1;
+        for (const UIModel& m : list.models) {
+            const MeshRenderer* r = m.renderer;
+            if (!r || r->IsDestroyed()) continue;
+            const Mat4& model = r->GetTransform().LocalToWorld();
+            const Mat4 modelViewProjection = toClip * m.worldToScreen;
+            const Material* mat =
+                r->SharedMaterial() ? r->SharedMaterial().get() : &DefaultMaterial(ShaderKind::Day);
+            bool open = r->Kind() == MeshKind::Plane || r->Kind() == MeshKind::Quad;
+            bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+            uiModels.push_back({&r->GetMesh(), mat, open, mirrored, static_cast<uint32_t>(instances.size()),
+                                m.afterQuads, modelViewProjection});
+            instances.push_back(Place(model));
+        }
+    }
+
+    /// Draws the interface meshes that come after `quadsDrawn` quads, from `next` on. Each group
+    /// gets its own slice of the depth range, nearer than everything drawn before it.
+    void DrawUiModels(size_t& next, size_t quadsDrawn, size_t& group) {
+        if (next >= uiModels.size() || uiModels[next].afterQuads != quadsDrawn) return;
+        glDepthMask(GL_TRUE);
+        if (group == 0) glClear(GL_DEPTH_BUFFER_BIT); // the world's depth is of no use here
+        size_t groups = 1;
+        for (size_t i = 1; i < uiModels.size(); ++i)
+            groups += uiModels[i].afterQuads != uiModels[i - 1].afterQuads ? 1 : 0;
+        const double slice = 1.0 / static_cast<double>(groups);
+        const double nearEnd = 1.0 - slice * static_cast<double>(group);
+        glDepthRange(nearEnd - slice, nearEnd);
+        ++group;
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
+        glVertexAttrib4f(3, 1, 1, 1, 1);
+        for (; next < uiModels.size() && uiModels[next].afterQuads == quadsDrawn; ++next) {
+            const UiModelDraw& d = uiModels[next];
+            ShaderKind kind = d.material->GetShader()->Kind();
+            Program& p = programs[static_cast<size_t>(kind)];
+            glUseProgram(p.id);
+            p.frameSet = 0; // the world's shared uniforms are loaded again on their next use
+            glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(d.viewProjection));
+            Color amb = RenderSettings::AmbientLight();
+            glUniform3f(p.ambient, amb.r, amb.g, amb.b);
+            glUniform3f(p.lightDir, uiLightDir.x, uiLightDir.y, uiLightDir.z);
+            glUniform3f(p.lightColor, lightColor.r, lightColor.g, lightColor.b);
+            glUniform3f(p.fog, 0, 0, 0);
+            glUniform1i(p.mainTex, 0);
+            SetMaterial(p, *d.material);
+            if (d.material->GetShader()->IsTransparent()) {
+                glEnable(GL_BLEND);
+            } else {
+                glDisable(GL_BLEND);
+            }
+            DrawInstances(*d.mesh, true, d.mirrored, d.instance, 1);
+        }
+        glDepthRange(0, 1);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glUseProgram(uiProgram);
+        glBindVertexArray(uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        boundTexture = ~0u;
+    }
+
     void DrawUi(const UIDrawList& list, const Camera* camera, int width, int height) {
         const auto& quads = list.quads;
-        if (quads.empty()) return;
+        if (quads.empty() && uiModels.empty()) return;
         if (quads.size() > uiCapacity) {
             uiCapacity = std::max(quads.size(), uiCapacity * 2);
             std::vector<uint32_t> idx(uiCapacity * 6);
@@ -662,11 +747,16 @@ struct GLRenderer::Impl {
         glDepthFunc(GL_LEQUAL);
         auto inScene = [&](const UIQuad& q) { return camera && q.planeDistance > 0; };
         size_t start = 0;
+        size_t nextModel = 0, modelGroup = 0;
+        DrawUiModels(nextModel, 0, modelGroup);
         while (start < quads.size()) {
-            // A run shares one texture; flat quads join any run.
+            // A run shares one texture; flat quads join any run, and meshes end it.
+            const size_t runLimit = nextModel < uiModels.size()
+                                        ? std::min(uiModels[nextModel].afterQuads, quads.size())
+                                        : quads.size();
             const Texture* runTexture = quads[start].texture;
             size_t end = start + 1;
-            while (end < quads.size() && inScene(quads[end]) == inScene(quads[start])) {
+            while (end < runLimit && inScene(quads[end]) == inScene(quads[start])) {
                 const Texture* t = quads[end].texture;
                 if (t && runTexture && t != runTexture) break;
                 if (t) runTexture = t;
@@ -682,6 +772,7 @@ struct GLRenderer::Impl {
                            reinterpret_cast<void*>(start * 6 * sizeof(uint32_t)));
             ++stats->drawCalls;
             start = end;
+            DrawUiModels(nextModel, start, modelGroup);
         }
         glDepthMask(GL_TRUE);
         stats->uiQuads = static_cast<int>(quads.size());
@@ -837,6 +928,7 @@ void GLRenderer::Prepare(Scene& scene, const Camera* camera, int width, int heig
         Frustum frustum(g.viewProjection);
         for (const MeshRenderer* r : world->m_meshes.Items()) {
             if (r->IsDestroyed()) continue;
+            if (ui && ui->stamp != 0 && r->m_uiStamp == ui->stamp) continue; // drawn with the interface
             const Mat4& model = r->GetTransform().LocalToWorld();
             Vec3 centre(model[3]);
             float scale = std::max(
@@ -894,7 +986,11 @@ void GLRenderer::Prepare(Scene& scene, const Camera* camera, int width, int heig
                   [](const auto& a, const auto& b) { return a.first > b.first; });
         m_stats.transparentItems = static_cast<int>(g.transparent.size());
     }
-    if (ui) g.PrepareUi(*ui, camera, width, height);
+    g.uiModels.clear();
+    if (ui) {
+        g.PrepareUi(*ui, camera, width, height);
+        if (g.sceneReady) g.PrepareUiModels(*ui, *camera, width, height);
+    }
 }
 
 void GLRenderer::Submit(const Camera* camera, int width, int height, const UIDrawList* ui) {

@@ -7,7 +7,8 @@
 #include <memory>
 
 /// Draws one procedural mesh with a material. Content: {"type": "MeshRenderer", "mesh": "Box",
-/// "size": [1, 1, 1], "segments": 24, "material": ...}; "Ring" names the torus.
+/// "size": [1, 1, 1], "segments": 24, "material": ...}; "Ring" names the torus. Below a canvas
+/// it is drawn with the interface (UIModel), not in the world.
 class MeshRenderer : public Renderer {
 public:
     MeshKind Kind() const { return m_mesh; }
@@ -29,6 +30,7 @@ public:
     static void Reflect(TypeBuilder<MeshRenderer>& t);
 
     size_t m_renderSlot = static_cast<size_t>(-1); ///< place in the scene's render list
+    mutable uint64_t m_uiStamp = 0;                ///< stamp of the last UI list that drew it
 
 private:
     MeshKind m_mesh = MeshKind::Box;

@@ -3,6 +3,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -40,6 +42,13 @@ const std::vector<Canvas*>& CanvasesInOrder(Scene& scene) {
     return ordered;
 }
 
+/// Meshes are visited only by a visitor that takes them.
+template <class Visit>
+void VisitMesh(Visit& visit, const MeshRenderer& mesh, const Mat4& canvasToScreen, const Canvas& canvas) {
+    if constexpr (std::is_invocable_v<Visit&, const MeshRenderer&, const Mat4&, const Canvas&>)
+        visit(mesh, canvasToScreen, canvas);
+}
+
 template <class Visit>
 void WalkElement(const Canvas& canvas, Transform& t, const Mat4& canvasToScreen, const Vec2& parentSize,
                  const Vec2& parentPivot, float alpha, float pixelsPerUnit, bool isRoot, Visit& visit) {
@@ -65,7 +74,12 @@ void WalkElement(const Canvas& canvas, Transform& t, const Mat4& canvasToScreen,
     frame.pixelsPerUnit = pixelsPerUnit;
     for (const auto& c : o.Components()) {
         auto* graphic = dynamic_cast<Graphic*>(c.get());
-        if (graphic && graphic->Enabled() && !graphic->IsDestroyed()) visit(*graphic, frame, canvas);
+        if (graphic && graphic->Enabled() && !graphic->IsDestroyed()) {
+            visit(*graphic, frame, canvas);
+        } else if (auto* mesh = dynamic_cast<MeshRenderer*>(c.get());
+                   mesh && mesh->Enabled() && !mesh->IsDestroyed()) {
+            VisitMesh(visit, *mesh, canvasToScreen, canvas);
+        }
     }
     for (Transform* child : t.Children()) {
         WalkElement(canvas, *child, canvasToScreen, size, pivot, alpha, pixelsPerUnit, false, visit);
@@ -82,6 +96,7 @@ template <class Visit> void Walk(Scene& scene, Visit&& visit) {
         Mat4 toPixels(1);
         toPixels[0][0] = scale;
         toPixels[1][1] = -scale;
+        toPixels[2][2] = scale; // meshes keep their proportions in depth
         toPixels[3][0] = 0.5f * width;
         toPixels[3][1] = 0.5f * height;
         Mat4 canvasToScreen = toPixels * canvas->GetTransform().WorldToLocal();
@@ -103,16 +118,31 @@ bool ScreenToLocal(const Mat4& toScreen, const Vec2& screen, Vec2& local) {
 
 } // namespace
 
-void UILayout::Draw(Scene& scene, UIDrawList& out) {
-    out.Clear();
-    Walk(scene, [&](const Graphic& g, const UIElementFrame& frame, const Canvas& canvas) {
+namespace {
+/// Draws the graphics as quads and lists the meshes among them.
+struct DrawVisitor {
+    UIDrawList& out;
+    void operator()(const Graphic& g, const UIElementFrame& frame, const Canvas& canvas) {
         size_t first = out.quads.size();
         g.Emit(frame, out);
         if (canvas.RenderMode() == CanvasRenderMode::ScreenSpaceCamera) {
             for (size_t i = first; i < out.quads.size(); ++i)
                 out.quads[i].planeDistance = canvas.PlaneDistance();
         }
-    });
+    }
+    void operator()(const MeshRenderer& mesh, const Mat4& canvasToScreen, const Canvas& canvas) {
+        mesh.m_uiStamp = out.stamp;
+        float plane = canvas.RenderMode() == CanvasRenderMode::ScreenSpaceCamera ? canvas.PlaneDistance() : 0;
+        out.models.push_back({&mesh, canvasToScreen, out.quads.size(), plane});
+    }
+};
+} // namespace
+
+void UILayout::Draw(Scene& scene, UIDrawList& out) {
+    static uint64_t s_stamp = 0;
+    out.Clear();
+    out.stamp = ++s_stamp;
+    Walk(scene, DrawVisitor{out});
 }
 
 Graphic* UILayout::Raycast(Scene& scene, const Vec2& screenPoint) {

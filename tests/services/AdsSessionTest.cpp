@@ -51,7 +51,10 @@ TEST_F(AdSession, AnInterstitialAfterAWinTakesTheTapsUntilClosed) {
     RunFor(3.0f);
     ASSERT_TRUE(Visible("UI/GameWin"));
 
-    Tap("UI/GameWin/Next");
+    RunFor(0.5f);
+    Tap("UI/GameWin/Collect");
+    RunFor(2.5f);
+    Tap("UI/GameWin/NoThanks"); // on to the next level without the double-coins video
     ASSERT_TRUE(Net().IsFullscreenAdOpen());
     RunFor(0.2f);
     EXPECT_TRUE(SoundsMan::IsMuted());

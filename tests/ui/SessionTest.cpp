@@ -3,6 +3,7 @@
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "ui/UIProc.h"
+#include "ui/wndGameWin.h"
 
 #include <algorithm>
 
@@ -41,10 +42,18 @@ TEST_F(Session, MenuPlayParkWinNextCrashGameOverRestart) {
     EXPECT_EQ(Stats::Instance().level(), 2);
     EXPECT_EQ(Last("main", "LEVEL_COMPL").params, nlohmann::json({{"level", "1"}, {"day", "0"}}));
     EXPECT_EQ(Last("reporter", "level_finish").params["result"], "win");
-    const int coins = Stats::Instance().coins();
+    const int levelCoins = UIProc::Instance()->m_wndGameWin->m_totalCoins;
 
-    Tap("UI/GameWin/Next");
+    RunFor(0.5f); // the collect button pops in
+    Tap("UI/GameWin/Collect");
+    RunFor(2.5f);
+    const int coins = Stats::Instance().coins();
+    EXPECT_EQ(coins, levelCoins) << "the level's coins go towards the first car";
+    const int opportunities = Stats::Instance().adCounter();
+    Tap("UI/GameWin/NoThanks"); // the double-coins video is declined
     RunFor(0.5f);
+    EXPECT_EQ(Stats::Instance().adCounter(), opportunities + 1)
+        << "no rating window: an interstitial opportunity";
     EXPECT_FALSE(Visible("UI/GameWin"));
     EXPECT_TRUE(Visible("UI/MainMenu"));
     EXPECT_FALSE(Visible("UI/RateUS")) << "the rating waits for level 99";

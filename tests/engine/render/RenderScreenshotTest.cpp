@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "engine/core/Application.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/platform/AppWindow.h"
@@ -11,7 +12,11 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TrailRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UIDrawList.h"
+#include "engine/ui/UISystem.h"
 
 #include <cstdlib>
 #include <functional>
@@ -266,6 +271,45 @@ TEST_F(OffscreenRender, InterfaceQuadsLandOnScreenPixels) {
     ExpectNear(Pixel(105, 20), {0, 255, 255}); // a glyph's covered texel takes the colour
     ExpectNear(Pixel(135, 20), {255, 0, 255}); // an empty texel shows what is below
     EXPECT_EQ(m_renderer.LastFrame().uiQuads, 3);
+}
+
+TEST_F(OffscreenRender, MeshBelowACanvasIsDrawnAmongTheInterface) {
+    // A red panel, a green box on it and a blue square over the box's right part, on a canvas of
+    // one unit per pixel. Drawn in the world, the box (40 units about the origin) would fill the view.
+    const int oldWidth = Screen::Width(), oldHeight = Screen::Height();
+    Screen::Set(Width(), Height(), 160);
+    RenderSettings::SetAmbientLight(Color::White());
+    SceneObject* canvas = Scene().CreateObject("canvas");
+    canvas->AddComponent<Canvas>();
+    auto element = [&](const char* name, Vec2 pos, Vec2 size, Color color) {
+        SceneObject* o = Scene().CreateObject(name);
+        o->GetTransform().SetParent(&canvas->GetTransform(), false);
+        auto* r = o->AddComponent<RectTransform>();
+        r->SetSizeDelta(size);
+        r->SetAnchoredPosition(pos);
+        o->AddComponent<Image>()->SetColor(color);
+    };
+    element("panel", {-45, 0}, {90, 100}, Color(1, 0, 0));
+    SceneObject* model = Scene().CreateObject("model");
+    model->GetTransform().SetParent(&canvas->GetTransform(), false);
+    model->GetTransform().SetLocalScale(Vec3(40));
+    auto* box = model->AddComponent<MeshRenderer>();
+    auto mat = std::make_shared<Material>(Shader::Find("Day"));
+    mat->SetMainColor(Color(0, 1, 0));
+    box->SetSharedMaterial(mat);
+    element("cover", {30, 0}, {40, 40}, Color(0, 0, 1));
+    m_runner.StepFrame();
+
+    UIDrawList ui;
+    BuildUIDrawList(Scene(), ui);
+    ASSERT_EQ(ui.models.size(), 1u);
+    Draw(&ui);
+    auto at = [&](int x, int y) { return Pixel(Width() / 2 + x, Height() / 2 - y); };
+    ExpectNear(at(-10, 0), {0, 255, 0});        // the box over the panel drawn before it
+    ExpectNear(at(30, 0), {0, 0, 255});         // the square drawn after it covers it
+    ExpectNear(at(-40, 40), {255, 0, 0});       // the panel beside the box
+    ExpectNear(at(0, 100), ToRgb(kBackground)); // not drawn in the world as well
+    Screen::Set(oldWidth, oldHeight, 160);
 }
 
 TEST_F(OffscreenRender, IdenticalPropsDrawInOneBatchUntilOneChanges) {

@@ -1,0 +1,210 @@
+#include "ui/UiSceneFixture.h"
+
+#include "engine/platform/Links.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/Game.h"
+#include "game/LevelController.h"
+#include "ui/CarUIFill.h"
+#include "ui/UIProc.h"
+#include "ui/WndShopMenu.h"
+#include "ui/wndGameWin.h"
+
+#include <string>
+
+namespace {
+
+/// Cars 0 to 5 owned, so the win window pays off car 6, whose base price is 500.
+constexpr int kPrice = 500;
+const char* const kSixOwned = "111111";
+
+class WinWindow : public UiScene {
+protected:
+    void SetUp() override {
+        UiScene::SetUp();
+        Links::SetRecordOnly(true);
+        Links::ClearOpened();
+    }
+    /// The shipped scene with `coins` stored, after a level that paid `levelCoins`.
+    void OpenWin(int coins, int levelCoins, int level = 2) {
+        Stats& stats = Stats::Instance();
+        stats.ShopMask(kSixOwned);
+        stats.coins(coins);
+        stats.level(level);
+        Start();
+        RunFor(0.3f);
+        UIProc::Instance()->ShowWin(level, levelCoins);
+        RunFor(0.6f); // the collect button has popped in
+    }
+    /// A fresh player for the next case of a table.
+    void Reset() {
+        m_runner.reset();
+        Prefab::ClearCache();
+        Preferences::DeleteAll();
+        Stats::Reset();
+    }
+    wndGameWin& Win() { return *UIProc::Instance()->m_wndGameWin; }
+    void TapOn(const Ref<SceneObject>& o) {
+        ASSERT_TRUE(o && o->ActiveInHierarchy()) << (o ? o->Name() : "missing") << " is not shown";
+        Tap(*o);
+    }
+    static bool Shown(const Ref<SceneObject>& o) { return o && o->ActiveInHierarchy(); }
+    int CarCoinsText() { return std::stoi(Win().m_txtCarCoins->GetText()); }
+    /// Runs on, checking every frame that the coins still needed never read below zero.
+    void RunCheckingCoinsText(float seconds) {
+        for (float t = 0; t < seconds; t += App::kHeadlessFrameTime) {
+            Frame();
+            ASSERT_GE(CarCoinsText(), 0) << "at " << t << " s";
+        }
+    }
+};
+
+TEST_F(WinWindow, CollectPaysTowardsTheNextCarAndOffersOneVideo) {
+    enum class Offer { Next, Double, Unlock };
+    struct Case {
+        const char* name;
+        int stored, levelCoins;
+        const char* collectText;
+        int storedAfter;
+        Offer offer;
+    };
+    const Case cases[] = {
+        {"5 short of the price: topped up and unlocked", 465, 30, "35", 0, Offer::Next},
+        {"over the price: cut down and unlocked", 480, 30, "20", 0, Offer::Next},
+        {"a quarter paid: double offered", 100, 30, "30", 130, Offer::Double},
+        {"72 % paid: unlock offered", 330, 30, "30", 360, Offer::Unlock},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWin(c.stored, c.levelCoins);
+        wndGameWin& win = Win();
+        EXPECT_EQ(win.m_carPrice, kPrice);
+        EXPECT_EQ(win.m_txtCoins->GetText(), c.collectText);
+        EXPECT_EQ(win.m_txtCoinsX2->GetText(), std::to_string(2 * c.levelCoins));
+        EXPECT_EQ(CarCoinsText(), kPrice - c.stored);
+        ASSERT_TRUE(win.m_unlockedCar) << "the preview of car 6";
+
+        TapOn(win.m_btnCoins);
+        EXPECT_FALSE(Shown(win.m_btnCoins));
+        RunCheckingCoinsText(2.5f);
+
+        Stats& stats = Stats::Instance();
+        const bool unlocked = c.offer == Offer::Next;
+        EXPECT_EQ(stats.coins(), c.storedAfter);
+        EXPECT_EQ(Shown(win.m_btnNext), unlocked);
+        EXPECT_EQ(Shown(win.m_btnNoThanks), !unlocked);
+        EXPECT_EQ(Shown(win.m_btnCoinsX2), c.offer == Offer::Double);
+        EXPECT_EQ(Shown(win.m_btnCarUnlock), c.offer == Offer::Unlock);
+        EXPECT_EQ(Shown(win.m_txtCarUnlocked), unlocked);
+        EXPECT_EQ(Shown(win.m_confetti), unlocked);
+        EXPECT_EQ(CarCoinsText(), unlocked ? 0 : kPrice - c.storedAfter) << "every coin has landed";
+        EXPECT_EQ(stats.Skin(), unlocked ? 6 : 0);
+        EXPECT_EQ(stats.ShopMask(), unlocked ? "111111100000000" : kSixOwned);
+        EXPECT_EQ(stats.SkinToOpen(), unlocked ? 7 : 6);
+        EXPECT_EQ(Last("engine", "GET_COINS").params, nlohmann::json({{"level", 2}, {"day", 0}}));
+
+        if (c.offer == Offer::Double) {
+            TapOn(win.m_btnCoinsX2);
+            RunCheckingCoinsText(2.5f);
+            EXPECT_EQ(stats.coins(), c.storedAfter + 2 * c.levelCoins) << "doubled on top of the collected";
+            EXPECT_FALSE(Shown(win.m_btnCoinsX2));
+            EXPECT_FALSE(Shown(win.m_btnNoThanks));
+            EXPECT_TRUE(Shown(win.m_btnNext));
+            EXPECT_EQ(Last("reporter", "video_ads_watch").params["placement"], "x2_win");
+        }
+        if (c.offer == Offer::Unlock) {
+            TapOn(win.m_btnCarUnlock);
+            RunCheckingCoinsText(2.5f);
+            EXPECT_EQ(stats.coins(), 0);
+            EXPECT_EQ(stats.Skin(), 6) << "the video unlocks the car whatever the coins";
+            EXPECT_EQ(stats.ShopMask(), "111111100000000");
+            EXPECT_TRUE(Shown(win.m_txtCarUnlocked));
+            EXPECT_TRUE(Shown(win.m_btnNext));
+            EXPECT_EQ(Last("reporter", "video_ads_watch").params["placement"], "car");
+        }
+        Reset();
+    }
+}
+
+TEST_F(WinWindow, PreviewFillAndCoinsNeededFollowTheStoredCoins) {
+    struct Case {
+        int stored;
+        float fill;
+        int needed;
+    };
+    // 45 %, 90 %, 95 % and 100 % paid; coins from the shop's videos can pass the price.
+    const Case cases[] = {
+        {225, 0.35f, 275}, {450, 0.7f, 50}, {475, 0.85f, 25}, {500, 1.0f, 0}, {520, 1.12f, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        OpenWin(c.stored, 20);
+        wndGameWin& win = Win();
+        EXPECT_NEAR(wndGameWin::GetVisibleFactor(static_cast<float>(c.stored) / kPrice), c.fill, 1e-5f);
+        ASSERT_TRUE(win.m_unlockedCar);
+        auto meshes = win.m_unlockedCar->GetComponentsInChildren<MeshRenderer>();
+        ASSERT_FALSE(meshes.empty());
+        for (MeshRenderer* m : meshes) {
+            EXPECT_EQ(m->GetMaterial().GetShader()->Name(), "Fill");
+            EXPECT_NEAR(m->GetMaterial().GetFloat("_Fill"), c.fill, 1e-5f);
+        }
+        EXPECT_EQ(CarCoinsText(), c.needed);
+        Reset();
+    }
+}
+
+TEST_F(WinWindow, SocialPageButtonFromLevelFiveUntilPressed) {
+    OpenWin(0, 20, 4);
+    EXPECT_FALSE(Shown(Win().m_instagram)) << "level 4";
+    Reset();
+
+    OpenWin(0, 20, 5);
+    ASSERT_TRUE(Shown(Win().m_instagram));
+    TapOn(Win().m_instagram);
+    ASSERT_EQ(Links::Opened().size(), 1u);
+    EXPECT_EQ(Links::Opened()[0], "https://www.instagram.com/arcpark.game/");
+    EXPECT_TRUE(Preferences::HasKey("instagram_pressed"));
+    EXPECT_FALSE(Shown(Win().m_instagram));
+    EXPECT_EQ(Names("main").back(), "click_instargam");
+    EXPECT_EQ(Names("reporter").back(), "click_instargam");
+    UIProc::Instance()->ShowWin(5, 20);
+    EXPECT_FALSE(Shown(Win().m_instagram)) << "never again once pressed";
+}
+
+TEST_F(WinWindow, EveryCarOwnedOffersOnlyNext) {
+    Stats::Instance().ShopMask(std::string(15, '1'));
+    Start();
+    RunFor(0.3f);
+    UIProc::Instance()->ShowWin(3, 20);
+    RunFor(0.6f);
+    wndGameWin& win = Win();
+    EXPECT_TRUE(Shown(win.m_btnNext));
+    EXPECT_FALSE(Shown(win.m_btnCoins));
+    EXPECT_FALSE(Shown(win.m_carCoins));
+    EXPECT_FALSE(win.m_unlockedCar) << "no car left to preview";
+}
+
+// Level 1 played from a fresh start by a pointer script: the win window it opens pays into the
+// store, and its next button loads level 2.
+TEST_F(WinWindow, PlayedLevelPaysThroughTheWindowAndLeadsOn) {
+    m_data.Write("play.txt", "0.50 down 270 480\n0.90 up 270 480\n");
+    std::string error;
+    ASSERT_TRUE(Input::StartReplay((m_data.Path() / "play.txt").string(), error)) << error;
+    Start();
+    RunFor(3.5f);
+    wndGameWin& win = Win();
+    ASSERT_TRUE(win.IsVisible()) << "level 1 parked";
+    const int levelCoins = win.m_totalCoins;
+    EXPECT_GT(levelCoins, 0);
+    EXPECT_EQ(win.m_carPrice, 200) << "car 1 is paid off first";
+    TapOn(win.m_btnCoins);
+    RunFor(2.5f);
+    EXPECT_EQ(Stats::Instance().coins(), levelCoins);
+    EXPECT_EQ(CarCoinsText(), 200 - levelCoins);
+    EXPECT_TRUE(Shown(win.m_btnCoinsX2)) << (levelCoins / 2) << " % paid";
+    TapOn(win.m_btnNoThanks);
+    Frame();
+    EXPECT_FALSE(win.IsVisible());
+    EXPECT_EQ(Stats::Instance().level(), 2);
+    EXPECT_EQ(Game::Instance()->m_levelController->GetLevelParts(), 3) << "level 2 is loaded";
+}
+
+} // namespace

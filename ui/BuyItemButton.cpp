@@ -1,0 +1,95 @@
+#include "ui/BuyItemButton.h"
+
+#include "effects/EffectProc.h"
+#include "effects/FxRotateY.h"
+#include "effects/FxScale.h"
+#include "game/Game.h"
+#include "persistence/Stats.h"
+#include "ui/CarUIFill.h"
+#include "ui/UIProc.h"
+#include "ui/WndShopMenu.h"
+
+REGISTER_TYPE(BuyItemButton);
+
+void BuyItemButton::Reflect(TypeBuilder<BuyItemButton>& t) {
+    t.Field("m_itemNum", &BuyItemButton::m_itemNum)
+        .Field("m_price", &BuyItemButton::m_price)
+        .Field("m_txtPrice", &BuyItemButton::m_txtPrice)
+        .Field("m_itemRoot", &BuyItemButton::m_itemRoot)
+        .Field("m_button", &BuyItemButton::m_button)
+        .Field("m_buttonFrame", &BuyItemButton::m_buttonFrame)
+        .Field("m_priceObj", &BuyItemButton::m_priceObj)
+        .Field("m_lockIcon", &BuyItemButton::m_lockIcon)
+        .Field("m_lockedBack", &BuyItemButton::m_lockedBack)
+        .Field("m_unlockedBack", &BuyItemButton::m_unlockedBack)
+        .Field("m_enanledColor", &BuyItemButton::m_enanledColor)
+        .Field("m_disabledColor", &BuyItemButton::m_disabledColor)
+        .Field("m_itemScale", &BuyItemButton::m_itemScale)
+        .Field("m_itemAngleX", &BuyItemButton::m_itemAngleX)
+        .Field("m_rootStartAngleY", &BuyItemButton::m_rootStartAngleY)
+        .Method("OnClickBuyJetPack", &BuyItemButton::OnClickBuyJetPack);
+}
+
+void BuyItemButton::SetData(int itemNum, int price, const std::shared_ptr<const Prefab>& go, bool isOpened,
+                            bool isSelected) {
+    m_itemNum = itemNum;
+    m_price = price;
+    m_isButtonSelected = isSelected;
+    m_isOpened = isOpened;
+    if (!m_itemObject && go && m_itemRoot) {
+        SceneObject* preview = go->Instantiate(&m_itemRoot->GetTransform());
+        preview->GetTransform().SetLocalPosition(Vec3(0, -0.1f, 0));
+        preview->GetTransform().SetLocalRotation(Math::Identity());
+        preview->GetTransform().SetLocalEulerAngles(Vec3(m_itemAngleX, 0, 0));
+        m_itemObject = preview;
+        m_itemRoot->GetTransform().SetLocalEulerAngles(Vec3(0, m_rootStartAngleY, 0));
+        m_itemRoot->GetTransform().SetLocalScale(Vec3(m_itemScale));
+    }
+    if (m_itemObject) {
+        if (auto* fill = m_itemObject->GetComponent<CarUIFill>())
+            fill->SetCarFill(isOpened ? 1.0f : 0.0f, true, isOpened);
+    }
+}
+
+void BuyItemButton::UpdateButton() {
+    const bool affordable = Stats::Instance().coins() >= m_price;
+    if (m_lockedBack) {
+        if (auto* image = m_lockedBack->GetComponent<Image>())
+            image->SetColor(affordable || m_isOpened ? m_enanledColor : m_disabledColor);
+        m_lockedBack->SetActive(!m_isOpened);
+    }
+    if (m_unlockedBack) m_unlockedBack->SetActive(m_isOpened);
+    if (!m_isOpened && m_txtPrice) m_txtPrice->SetText(std::to_string(m_price));
+    if (m_buttonFrame) m_buttonFrame->GetSceneObject().SetActive(m_isButtonSelected);
+    if (!m_isButtonSelected && m_itemRoot) {
+        EffectProc* proc = EffectProc::GetProc(m_itemRoot.Get());
+        proc->ClearEffects();
+        const float from = m_itemRoot->GetTransform().LocalEulerAngles().y;
+        proc->AddEffect(std::make_unique<FxRotateY>(from, m_rootStartAngleY, true, 0.2f, false));
+    }
+}
+
+void BuyItemButton::FixedUpdate() {
+    if (!m_isButtonSelected || !m_itemRoot) return;
+    Transform& t = m_itemRoot->GetTransform();
+    Vec3 e = t.LocalEulerAngles();
+    t.SetLocalEulerAngles(Vec3(e.x, e.y + 1, e.z));
+}
+
+void BuyItemButton::OnClickBuyJetPack() {
+    Stats& stats = Stats::Instance();
+    UIProc* ui = UIProc::Instance();
+    WndShopMenu* shop = ui ? ui->m_wndShop.Get() : nullptr;
+    if (stats.coins() >= m_price || m_isOpened) {
+        if (Game* game = Game::Instance()) game->SetCarSkin(m_itemNum);
+        stats.Skin(m_itemNum);
+        if (shop) shop->UpdateData();
+        return;
+    }
+    if (!shop || !shop->m_bthFree) return;
+    EffectProc* proc = EffectProc::GetProc(shop->m_bthFree.Get());
+    proc->ClearEffects();
+    proc->AddEffect(std::make_unique<FxScale>(1.0f, 1.2f, 0.1f, false));
+    proc->AddEffect(std::make_unique<FxScale>(1.2f, 0.9f, 0.12f, false));
+    proc->AddEffect(std::make_unique<FxScale>(0.9f, 1.0f, 0.1f, false));
+}
