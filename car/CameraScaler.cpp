@@ -40,6 +40,18 @@ bool CameraScaler::isIPhoneXSeries() {
 }
 
 void CameraScaler::Awake() {
-    if (ScreenRatio() > kTallScreenRatio) return;
-    if (auto* camera = GetComponent<Camera>()) camera->SetFieldOfView(kTallScreenFov);
+    Fit();
+}
+
+void CameraScaler::Update() {
+    if (Screen::Width() != m_fittedWidth || Screen::Height() != m_fittedHeight) Fit();
+}
+
+void CameraScaler::Fit() {
+    m_fittedWidth = Screen::Width();
+    m_fittedHeight = Screen::Height();
+    auto* camera = GetComponent<Camera>();
+    if (!camera) return;
+    if (m_sceneFov < 0) m_sceneFov = camera->FieldOfView();
+    camera->SetFieldOfView(ScreenRatio() <= kTallScreenRatio ? kTallScreenFov : m_sceneFov);
 }

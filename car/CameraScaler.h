@@ -18,6 +18,16 @@ public:
     static bool isIPhoneXR();
     static bool isIPhoneXSeries();
 
+    /// Chooses the field of view for the screen at creation, and again whenever the screen
+    /// changes shape (a desktop window resized or put in full screen).
     void Awake() override;
+    void Update() override;
     static void Reflect(TypeBuilder<CameraScaler>& t);
+
+private:
+    void Fit();
+
+    float m_sceneFov = -1; ///< degrees, as the scene set it; -1 until read
+    int m_fittedWidth = 0;
+    int m_fittedHeight = 0;
 };

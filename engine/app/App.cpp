@@ -51,7 +51,12 @@ void App::StepFrame(float unscaledDelta) {
     scene.RunRoutines();
     scene.RunInvokes();
     scene.LateTick();
-    if (m_onRender) m_onRender(scene);
+    if (m_onRender) {
+        // Only drawing sees the blended physics poses; logic and headless runs never do.
+        scene.BeginDraw();
+        m_onRender(scene);
+        scene.EndDraw();
+    }
     scene.FlushDestroys();
     Time::EndFrame();
 

@@ -13,6 +13,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/AdNetwork.h"
 #include "engine/platform/AdNetworkSettings.h"
+#include "engine/platform/AppWindow.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/FileReader.h"
 #include "engine/platform/Haptics.h"
@@ -252,7 +253,9 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     }
     if (debug) Application::SetDebugBuild(true);
     if (seedGiven) Random::Seed(seed);
-    Screen::Set(options.windowWidth, options.windowHeight, 160);
+    // The game's own area of that window, as the windowed runner will give it.
+    const AppWindow::Area area = AppWindow::GameArea(options.windowWidth, options.windowHeight);
+    Screen::Set(area.width, area.height, 160);
     Time::Reset();
     if (solve) {
         if (!commands.solve) {

@@ -8,6 +8,10 @@
 #include "engine/platform/AppWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GLRenderer.h"
+#include "engine/render/Material.h"
+#include "engine/render/MaterialProperty.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderWorld.h"
 #include "engine/render/Screenshot.h"
 #include "engine/ui/UIDrawList.h"
 #include "engine/ui/UISystem.h"
@@ -35,6 +39,21 @@ bool OffscreenWanted(const RunOptions& options) {
     if (driver && std::strcmp(driver, "offscreen") == 0) return true;
     // A run that ends by itself can render without a display; an open-ended one could never be seen.
     return !DriverChosen() && AppWindow::NoDisplay() && Limited(options);
+}
+
+/// The colours of the margins beside the game: the scene's backdrop gradient (the first
+/// renderer with a Backdrop material), else the camera's background colour.
+void MarginColors(Scene& scene, const Camera* camera, Color& bottom, Color& top) {
+    bottom = top = camera ? camera->BackgroundColor() : Color::Black();
+    RenderWorld* world = scene.FindSystem<RenderWorld>();
+    if (!world) return;
+    for (const MeshRenderer* r : world->m_meshes.Items()) {
+        const auto& mat = r->SharedMaterial();
+        if (r->IsDestroyed() || !mat || mat->GetShader()->Kind() != ShaderKind::Backdrop) continue;
+        bottom = mat->GetColor(MaterialProperty::kColor0);
+        top = mat->GetColor(MaterialProperty::kColor1);
+        return;
+    }
 }
 
 /// Restores the app's platform hooks when the run ends, whatever way it ends.
@@ -78,7 +97,13 @@ int RunWindowed(App& app, const RunOptions& options) {
         std::fprintf(stderr, "arcpark: %s\n", error.c_str());
         return 1;
     }
-    Screen::Set(window.DrawableWidth(), window.DrawableHeight(), window.Dpi());
+    // The game sees only its own area: the screen size, the pointer and the view are its.
+    AppWindow::Area area;
+    auto fitToWindow = [&] {
+        area = AppWindow::GameArea(window.DrawableWidth(), window.DrawableHeight());
+        Screen::Set(area.width, area.height, window.Dpi());
+    };
+    fitToWindow();
 
     bool closed = false;
     bool captureThisFrame = false;
@@ -97,20 +122,23 @@ int RunWindowed(App& app, const RunOptions& options) {
                 closed = true;
                 break;
             case WindowEvent::Type::Resized:
-                Screen::Set(window.DrawableWidth(), window.DrawableHeight(), window.Dpi());
+                fitToWindow();
                 break;
             case WindowEvent::Type::FullscreenKey:
                 window.ToggleFullscreen();
-                Screen::Set(window.DrawableWidth(), window.DrawableHeight(), window.Dpi());
+                fitToWindow();
                 break;
             case WindowEvent::Type::PointerDown:
-                Input::FeedPointer(PointerAction::Down, e.x, e.y, e.finger);
+                Input::FeedPointer(PointerAction::Down, e.x - static_cast<float>(area.x),
+                                   e.y - static_cast<float>(area.y), e.finger);
                 break;
             case WindowEvent::Type::PointerMove:
-                Input::FeedPointer(PointerAction::Move, e.x, e.y, e.finger);
+                Input::FeedPointer(PointerAction::Move, e.x - static_cast<float>(area.x),
+                                   e.y - static_cast<float>(area.y), e.finger);
                 break;
             case WindowEvent::Type::PointerUp:
-                Input::FeedPointer(PointerAction::Up, e.x, e.y, e.finger);
+                Input::FeedPointer(PointerAction::Up, e.x - static_cast<float>(area.x),
+                                   e.y - static_cast<float>(area.y), e.finger);
                 break;
             case WindowEvent::Type::KeyDown:
                 Input::FeedKey(e.key);
@@ -120,9 +148,17 @@ int RunWindowed(App& app, const RunOptions& options) {
     };
     app.m_onRender = [&](Scene& scene) {
         int w = window.DrawableWidth(), h = window.DrawableHeight();
+        const Camera* camera = Camera::Main(scene);
+        if (area.width < w || area.height < h) {
+            Color bottom, top;
+            MarginColors(scene, camera, bottom, top);
+            renderer.PaintBackdrop(w, h, bottom, top);
+        }
         BuildUIDrawList(scene, ui);
-        AdNetwork::Current().Draw(ui, w, h);
-        renderer.Render(scene, Camera::Main(scene), w, h, &ui);
+        // The advert network's banner and full-screen adverts cover the game's area, as on a phone.
+        AdNetwork::Current().Draw(ui, area.width, area.height);
+        renderer.SetViewportOrigin(area.x, h - area.y - area.height);
+        renderer.Render(scene, camera, area.width, area.height, &ui);
         if (captureThisFrame) {
             renderer.ReadPixels(w, h, pixels);
             shotWidth = w;
@@ -184,8 +220,7 @@ int RunWindowed(App& app, const RunOptions& options) {
             std::fprintf(stderr, "arcpark: no frame was rendered, so no screenshot was written\n");
             return 1;
         }
-        if (!Screenshot::WritePng(options.screenshotPath, window.DrawableWidth(), window.DrawableHeight(),
-                                  pixels, error)) {
+        if (!Screenshot::WritePng(options.screenshotPath, shotWidth, shotHeight, pixels, error)) {
             std::fprintf(stderr, "arcpark: %s\n", error.c_str());
             return 1;
         }

@@ -363,6 +363,14 @@ void Scene::FixedTick() {
         m_systemOrder[i]->AfterFixedTick();
 }
 
+void Scene::BeginDraw() {
+    for (SceneSystem* s : m_systemOrder) s->BeginDraw();
+}
+
+void Scene::EndDraw() {
+    for (size_t i = m_systemOrder.size(); i-- > 0;) m_systemOrder[i]->EndDraw();
+}
+
 void Scene::Tick() {
     RunPendingStarts();
     ForEachTicking(1, [](Component& c) { c.Update(); });

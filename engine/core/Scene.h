@@ -18,6 +18,10 @@ public:
     virtual ~SceneSystem() = default;
     /// After the components' physics ticks of one fixed step.
     virtual void AfterFixedTick() {}
+    /// Around drawing a frame: a system may show objects at a pose of its own (interpolated
+    /// bodies) as long as it puts every transform back, bit for bit, in EndDraw.
+    virtual void BeginDraw() {}
+    virtual void EndDraw() {}
 };
 
 /// Owns scene objects and runs their components. A live scene ticks and calls hooks; a scene
@@ -87,6 +91,9 @@ public:
     void RunRoutines();
     void RunInvokes();
     void LateTick();
+    /// Before and after drawing (windowed runs only): the systems' draw poses.
+    void BeginDraw();
+    void EndDraw();
     void FlushDestroys();
 
     // Delayed calls and routines; components use their own wrappers.

@@ -15,6 +15,11 @@ double Time::TimeSinceStartPrecise() { return s_inFixedStep ? s_fixedTime : s_ti
 float Time::DeltaTime() { return s_inFixedStep ? s_fixedDeltaTime : s_deltaTime; }
 float Time::UnscaledDeltaTime() { return s_unscaledDeltaTime; }
 
+float Time::FixedStepFraction() {
+    double f = (s_time - s_fixedTime) / static_cast<double>(s_fixedDeltaTime);
+    return static_cast<float>(std::clamp(f, 0.0, 1.0));
+}
+
 void Time::SetFixedDeltaTime(float seconds) {
     if (!(seconds >= 0.0001f) || !std::isfinite(seconds)) {
         Log::Write("Time: fixed step must be a positive number of seconds; kept " +

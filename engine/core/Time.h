@@ -19,6 +19,9 @@ public:
     static void SetTimeScale(float scale);
     static uint64_t FrameCount() { return s_frameCount; }
     static bool InFixedStep() { return s_inFixedStep; }
+    /// How far the game clock is past the last physics step, in steps: 0 up to (not quite) 1.
+    /// Drawing blends the last two physics poses by it.
+    static float FixedStepFraction();
     /// Upper bound of one frame's delta, so a stall does not fire a burst of physics steps.
     static float MaximumDeltaTime() { return s_maximumDeltaTime; }
 

@@ -45,6 +45,12 @@ void Transform::SetLocalRotation(const Quat& q) {
     MarkDirty();
 }
 
+void Transform::RestoreLocalPose(const Vec3& position, const Quat& rotation) {
+    m_localPosition = position;
+    m_localRotation = rotation;
+    MarkDirty();
+}
+
 void Transform::SetLocalScale(const Vec3& s) {
     m_localScale = s;
     MarkDirty();

@@ -22,6 +22,9 @@ public:
     void SetLocalScale(const Vec3& s);
     Vec3 LocalEulerAngles() const { return Math::ToEuler(m_localRotation); }
     void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(Math::Euler(degrees)); }
+    /// Puts back a local position and rotation read from this transform, bit for bit (the
+    /// rotation is not normalised again).
+    void RestoreLocalPose(const Vec3& position, const Quat& rotation);
 
     Vec3 Position() const;
     void SetPosition(const Vec3& p);

@@ -103,6 +103,10 @@ struct PhysicsWorld::Body {
     Quat moveRotation{1, 0, 0, 0};
     btVector3 preVelocity{0, 0, 0}; ///< just before the step, for relative contact velocities
     btVector3 preAngularVelocity{0, 0, 0};
+    // Drawing: the object's world pose after the step before last and after the last step.
+    Vec3 drawFromPosition{0}, drawToPosition{0};
+    Quat drawFromRotation{1, 0, 0, 0}, drawToRotation{1, 0, 0, 0};
+    bool drawRestart = true; ///< the next step starts the history afresh (new body, teleport)
 };
 
 /// A pair of colliders, the one registered first on the left.
@@ -154,4 +158,16 @@ struct PhysicsWorld::State {
     std::vector<PhysicsPairKey> nextTouching;
     std::vector<PhysicsEnter> enters;      ///< to send after the step
     std::vector<Ref<Component>> receivers; ///< scratch for one send
+
+    /// A transform shown at its blended pose while a frame is drawn, and what to put back.
+    struct Drawn {
+        Transform* transform;
+        int depth;      ///< in the hierarchy: parents are placed before their children
+        uint32_t order; ///< registration order, to keep the sort stable
+        Vec3 localPosition;
+        Quat localRotation;
+        Vec3 position;
+        Quat rotation;
+    };
+    std::vector<Drawn> drawn;
 };

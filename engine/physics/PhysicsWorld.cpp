@@ -258,6 +258,7 @@ void PhysicsWorld::Teleport(Rigidbody& rigidbody) {
     Body* b = rigidbody.m_body;
     if (!b) return;
     b->hasMovePosition = b->hasMoveRotation = false;
+    b->drawRestart = true;
     if (!b->body) return; // built where the transform is
     Transform& t = rigidbody.GetTransform();
     btTransform frame = b->Frame(Pose(t.Position(), t.Rotation()));
@@ -611,6 +612,70 @@ void PhysicsWorld::AfterFixedTick() {
     m_state->world.stepSimulation(step, 0, step); // exactly one internal step
     FinishBodies();
     DispatchContacts();
+    RecordDrawPoses();
+}
+
+// Drawing between steps.
+
+void PhysicsWorld::RecordDrawPoses() {
+    for (auto& owned : m_state->bodies) {
+        Body& b = *owned;
+        const Transform& t = b.rigidbody->GetTransform();
+        const Vec3 position = t.Position();
+        const Quat rotation = t.Rotation();
+        if (b.drawRestart) {
+            b.drawToPosition = position;
+            b.drawToRotation = rotation;
+            b.drawRestart = false;
+        }
+        b.drawFromPosition = b.drawToPosition;
+        b.drawFromRotation = b.drawToRotation;
+        b.drawToPosition = position;
+        b.drawToRotation = rotation;
+    }
+}
+
+void PhysicsWorld::BeginDraw() {
+    State& st = *m_state;
+    st.drawn.clear();
+    const float f = Time::FixedStepFraction();
+    uint32_t order = 0;
+    // Every pose is read before any is changed: a child body is compared with its own record,
+    // not with where its blended parent puts it.
+    for (auto& owned : st.bodies) {
+        Body& b = *owned;
+        Transform& t = b.rigidbody->GetTransform();
+        const Vec3 position = t.Position();
+        const Quat rotation = t.Rotation();
+        ++order;
+        if (position != b.drawToPosition || rotation != b.drawToRotation) {
+            // Moved by a frame tick, an effect or a teleport: shown there, and the next step
+            // blends on from there.
+            b.drawFromPosition = b.drawToPosition = position;
+            b.drawFromRotation = b.drawToRotation = rotation;
+            b.drawRestart = false;
+            continue;
+        }
+        if (b.drawFromPosition == b.drawToPosition && b.drawFromRotation == b.drawToRotation) continue;
+        int depth = 0;
+        for (const Transform* p = t.Parent(); p; p = p->Parent())
+            ++depth;
+        st.drawn.push_back({&t, depth, order, t.LocalPosition(), t.LocalRotation(),
+                            glm::mix(b.drawFromPosition, b.drawToPosition, f),
+                            glm::slerp(b.drawFromRotation, b.drawToRotation, f)});
+    }
+    std::sort(st.drawn.begin(), st.drawn.end(), [](const State::Drawn& a, const State::Drawn& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
+    });
+    for (const State::Drawn& d : st.drawn)
+        d.transform->SetPositionAndRotation(d.position, d.rotation);
+}
+
+void PhysicsWorld::EndDraw() {
+    State& st = *m_state;
+    for (const State::Drawn& d : st.drawn)
+        d.transform->RestoreLocalPose(d.localPosition, d.localRotation);
+    st.drawn.clear();
 }
 
 void PhysicsWorld::SyncFromTransforms() {

@@ -25,6 +25,11 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     void AfterFixedTick() override;
+    /// While a frame is drawn, every body is shown between its poses after the last two steps,
+    /// by how far the game clock is into the next step; a body moved outside the steps is shown
+    /// where it is. EndDraw puts every transform back.
+    void BeginDraw() override;
+    void EndDraw() override;
 
     static constexpr float kInfinity = std::numeric_limits<float>::infinity();
     /// Every layer but "Ignore Raycast".
@@ -76,6 +81,7 @@ private:
     void RecordVelocities();
     void CollectContacts();
     void DispatchContacts();
+    void RecordDrawPoses();
 
     Vec3 m_gravity{0, -9.81f, 0};
     std::unique_ptr<State> m_state;

@@ -3,6 +3,7 @@
 #include "engine/platform/DriverAllocationScope.h"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <cstdlib>
 
 AppWindow::~AppWindow() {
@@ -13,6 +14,17 @@ bool AppWindow::NoDisplay() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (!x11 || !*x11) && (!wayland || !*wayland);
+}
+
+AppWindow::Area AppWindow::GameArea(int width, int height) {
+    Area a{0, 0, std::max(width, 1), std::max(height, 1)};
+    // The widest column that keeps the shape, rounded down so it never spills over the window.
+    const int widest = static_cast<int>(static_cast<float>(a.height) * kMaxGameAspect + 1e-3f);
+    if (a.width > widest) {
+        a.x = (a.width - widest) / 2;
+        a.width = std::max(widest, 1);
+    }
+    return a;
 }
 
 bool AppWindow::Open(const Settings& settings, std::string& error) {

@@ -59,6 +59,17 @@ public:
     /// True when no display can be reached (no X11 or Wayland display named).
     static bool NoDisplay();
 
+    /// A rectangle of the drawable in pixels, origin top-left.
+    struct Area {
+        int x = 0, y = 0, width = 0, height = 0;
+        friend bool operator==(const Area&, const Area&) = default;
+    };
+    /// Width over height of the widest game picture: a phone held upright.
+    static constexpr float kMaxGameAspect = 9.0f / 16.0f;
+    /// Where the portrait game goes in a drawable of width × height: all of it when it is no
+    /// wider than kMaxGameAspect, else a centred column of that shape, the full height.
+    static Area GameArea(int width, int height);
+
 private:
     void RefreshSize();
 

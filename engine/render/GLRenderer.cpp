@@ -259,6 +259,9 @@ struct GLRenderer::Impl {
     uint64_t frame = 0;
     bool sceneReady = false; ///< Prepare found a camera and something to draw
 
+    GLuint backdropVao = 0, backdropVbo = 0; ///< one window-filling quad, made on first use
+    int originX = 0, originY = 0;            ///< of the viewport, pixels from bottom-left
+
     struct OpaqueDraw {
         const Mesh* mesh;
         const Material* material;
@@ -782,10 +785,10 @@ struct GLRenderer::Impl {
         }
         if (uiProgram) glDeleteProgram(uiProgram);
         if (white) glDeleteTextures(1, &white);
-        GLuint arrays[] = {dynVao, uiVao};
-        glDeleteVertexArrays(2, arrays);
-        GLuint buffers[] = {dynVbo, uiVbo, uiIbo, instanceVbo};
-        glDeleteBuffers(4, buffers);
+        GLuint arrays[] = {dynVao, uiVao, backdropVao};
+        glDeleteVertexArrays(3, arrays);
+        GLuint buffers[] = {dynVbo, uiVbo, uiIbo, instanceVbo, backdropVbo};
+        glDeleteBuffers(5, buffers);
     }
 };
 
@@ -1015,9 +1018,11 @@ void GLRenderer::Submit(const Camera* camera, int width, int height, const UIDra
         }
     }
 
-    glViewport(0, 0, width, height);
+    glViewport(g.originX, g.originY, width, height);
     glDepthMask(GL_TRUE);
-    glDisable(GL_SCISSOR_TEST);
+    // The clear stays inside the viewport, off the margins beside it.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(g.originX, g.originY, width, height);
     Color bg = camera ? camera->BackgroundColor() : Color::Black();
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -1071,6 +1076,51 @@ void GLRenderer::Submit(const Camera* camera, int width, int height, const UIDra
     }
 
     if (ui) g.DrawUi(*ui, camera, width, height);
+    glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GLRenderer::SetViewportOrigin(int x, int y) {
+    m_impl->originX = x;
+    m_impl->originY = y;
+}
+
+void GLRenderer::PaintBackdrop(int width, int height, const Color& bottom, const Color& top) {
+    DriverAllocationScope driver;
+    Impl& g = *m_impl;
+    if (!g.backdropVao) {
+        // Straight to clip space: the program's matrices are set to identity below.
+        const DynVertex quad[6] = {
+            {{-1, -1, 0}, {0, 0, 1}, {0, 0}, {1, 1, 1, 1}}, {{1, -1, 0}, {0, 0, 1}, {1, 0}, {1, 1, 1, 1}},
+            {{1, 1, 0}, {0, 0, 1}, {1, 1}, {1, 1, 1, 1}},   {{-1, -1, 0}, {0, 0, 1}, {0, 0}, {1, 1, 1, 1}},
+            {{1, 1, 0}, {0, 0, 1}, {1, 1}, {1, 1, 1, 1}},   {{-1, 1, 0}, {0, 0, 1}, {0, 1}, {1, 1, 1, 1}}};
+        glGenVertexArrays(1, &g.backdropVao);
+        glGenBuffers(1, &g.backdropVbo);
+        glBindVertexArray(g.backdropVao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.backdropVbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DynVertex),
+                              reinterpret_cast<void*>(offsetof(DynVertex, position)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(DynVertex),
+                              reinterpret_cast<void*>(offsetof(DynVertex, uv)));
+    }
+    glViewport(0, 0, std::max(width, 1), std::max(height, 1));
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    Program& p = g.programs[static_cast<size_t>(ShaderKind::Backdrop)];
+    glUseProgram(p.id);
+    const Mat4 identity(1);
+    glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(identity));
+    p.frameSet = 0; // the next frame loads its own matrices into this program again
+    SetColor(p.color0, bottom);
+    SetColor(p.color1, top);
+    glBindVertexArray(g.backdropVao);
+    Impl::IdentityPlacement();
+    glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindVertexArray(0);
 }
 

@@ -7,6 +7,7 @@
 
 class Scene;
 class Camera;
+struct Color;
 struct UIDrawList;
 
 /// Draws a scene and the user interface with OpenGL 3.3 core. Needs a current GL context for
@@ -39,6 +40,12 @@ public:
     void Prepare(Scene& scene, const Camera* camera, int width, int height, const UIDrawList* ui);
     void Submit(const Camera* camera, int width, int height, const UIDrawList* ui);
 
+    /// Where the following frames go in the window: pixels from its bottom-left corner to the
+    /// viewport's. Nothing is drawn or cleared outside the viewport.
+    void SetViewportOrigin(int x, int y);
+    /// Fills the whole window (width × height pixels) with the backdrop gradient, `bottom` at
+    /// the bottom edge and `top` at the top: the margins beside a viewport smaller than it.
+    void PaintBackdrop(int width, int height, const Color& bottom, const Color& top);
     /// Waits until the GL has drawn everything submitted. Where nothing presents the frames (an
     /// offscreen window) this is what lets the driver free each frame's commands and buffers.
     void Finish();

@@ -5,6 +5,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
@@ -78,16 +79,23 @@ TEST_F(Passengers, GoodParkingSwellsAndFadesTheSignsOnTheirOwnTimes) {
     const Vec3 ring = target.m_signRing->GetTransform().LocalScale();
     EXPECT_FALSE(target.m_signRing->ActiveSelf());
 
+    // The shipped ring is a sprite, so the opacity effect reaches it.
+    const SpriteRenderer* ringSprite = target.m_signRing->GetComponent<SpriteRenderer>();
+    ASSERT_TRUE(ringSprite);
+
     target.FinishParkingFx({});
     EXPECT_TRUE(target.m_signRing->ActiveSelf());
     RunFor(0.3f);
     EXPECT_GT(Tint(*target.m_sign1Mat).a, 0.0f);
     EXPECT_LT(Tint(*target.m_sign1Mat).a, c.a);
+    EXPECT_GT(ringSprite->GetColor().a, 0.05f);
+    EXPECT_LT(ringSprite->GetColor().a, 0.95f);
     RunFor(0.35f); // 0.65 s: the fades and the ring are done, the signs still grow
     EXPECT_NEAR(Tint(*target.m_sign1Mat).a, 0, 1e-4f);
     EXPECT_NEAR(Tint(*target.m_sign2Mat).r, c.r, 1e-4f) << "the second sign fades from the first's colour";
     EXPECT_NEAR(Tint(*target.m_sign2Mat).a, 0, 1e-4f);
     ExpectNear(target.m_signRing->GetTransform().LocalScale(), ring * 2.5f);
+    EXPECT_NEAR(ringSprite->GetColor().a, 0, 1e-4f);
     EXPECT_LT(target.m_sign1->GetTransform().LocalScale().x, 2 * s.x - 1e-3f);
     RunFor(0.4f);
     ExpectNear(target.m_sign1->GetTransform().LocalScale(), Vec3(2 * s.x, s.y, 2 * s.z));

@@ -52,6 +52,23 @@ TEST_F(ScreenSize, TallScreensNarrowTheViewAndNotchedPhonesAreKnown) {
     }
 }
 
+TEST_F(ScreenSize, AScreenThatChangesShapeGetsItsViewChosenAgain) {
+    Screen::Set(540, 960, 160);
+    SceneRunner runner;
+    SceneObject* cam = runner.GetScene().CreateObject("Camera");
+    Camera* camera = cam->AddComponent<Camera>();
+    camera->SetFieldOfView(50);
+    cam->AddComponent<CameraScaler>();
+    runner.StepFrame();
+    EXPECT_FLOAT_EQ(camera->FieldOfView(), 50);
+    Screen::Set(1080, 2340, 480); // the window made tall
+    runner.StepFrame();
+    EXPECT_FLOAT_EQ(camera->FieldOfView(), 46);
+    Screen::Set(405, 720, 160); // and back to a phone's shape: the scene's view again
+    runner.StepFrame();
+    EXPECT_FLOAT_EQ(camera->FieldOfView(), 50);
+}
+
 TEST(BGColor, HexToColorReadsPairsAndAlphaOnlyFromEightDigits) {
     struct Case {
         const char* text;

@@ -39,4 +39,32 @@ TEST_F(CarInGame, ACrashReachesTheGameDriverOnce) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "STAGE_FAIL"), 1);
 }
 
+TEST_F(CarInGame, TheDrivingCarIsDrawnFurtherAlongEveryFrame) {
+    Stats::Instance().level(1);
+    Start();
+    Hero* car = nullptr;
+    std::vector<Vec3> drawn;
+    m_runner->GetApp().m_onRender = [&](Scene&) {
+        if (car) drawn.push_back(car->GetTransform().Position());
+    };
+    RunFor(0.3f);
+    Input::FeedPointer(PointerAction::Down, 270, 480);
+    Frame();
+    Input::FeedPointer(PointerAction::Up, 270, 480);
+    RunFor(0.25f); // past the launch wait
+    car = Game::Instance()->m_levelController->CurrentPart()->m_hero.Get();
+    ASSERT_TRUE(car);
+    ASSERT_TRUE(car->m_isOnTrajectory);
+    RunFor(0.4f);
+    ASSERT_TRUE(car->m_isOnTrajectory) << "still on its way";
+    ASSERT_GE(drawn.size(), 20u);
+    for (size_t i = 1; i < drawn.size(); ++i) {
+        SCOPED_TRACE(i);
+        // 40 units a second at 60 frames a second; the arc bends a little.
+        const float step = glm::distance(drawn[i], drawn[i - 1]);
+        EXPECT_GT(step, 0.5f);
+        EXPECT_LT(step, 0.8f);
+    }
+}
+
 } // namespace
