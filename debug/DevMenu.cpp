@@ -9,6 +9,8 @@
 #include "ui/UIProc.h"
 #include "ui/wndGameWin.h"
 
+#include <cstdint>
+
 REGISTER_TYPE(DevMenu);
 
 void DevMenu::Reflect(TypeBuilder<DevMenu>& t) {
@@ -33,7 +35,7 @@ void ReloadStoredLevel(UIProc& ui) {
 
 void DevMenu::OnClickNextLevel() {
     Stats& stats = Stats::Instance();
-    stats.level(stats.level() + 1);
+    if (stats.level() < INT32_MAX) stats.level(stats.level() + 1); // an edited save may sit at the top
     UIProc* ui = UIProc::Instance();
     if (!ui) return;
     if (ui->m_wndGameWin) ui->m_wndGameWin->Show(false);

@@ -16,7 +16,18 @@
 #include "services/Vibro.h"
 #include "ui/UIProc.h"
 
+#include <algorithm>
+#include <cstdint>
+
 REGISTER_TYPE(Game);
+
+namespace {
+/// Stored counters come from a file the player may have edited: at the top they stay there.
+int SaturatingAdd(int a, int b) {
+    long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(sum, INT32_MIN, INT32_MAX));
+}
+} // namespace
 
 void Game::Reflect(TypeBuilder<Game>& t) {
     t.Field("m_ui", &Game::m_ui)
@@ -56,8 +67,9 @@ int Game::GetLevelNum(int level) const {
     int count = assets ? static_cast<int>(assets->m_levels.size()) : 0;
     if (count == 0) return -1;
     // A stored level below 1 (an edited save) wraps like any other instead of indexing before 0.
-    int index = (level - 1) % count;
-    return index < 0 ? index + count : index;
+    // In 64 bits: level 1 - INT_MIN would overflow an int.
+    long long index = (static_cast<long long>(level) - 1) % count;
+    return static_cast<int>(index < 0 ? index + count : index);
 }
 
 void Game::LoadLevel(int num) {
@@ -121,17 +133,17 @@ void Game::onStageCompl() {
     Stats& stats = Stats::Instance();
     int stage = m_levelController ? m_levelController->m_index : 0;
     Analytics::SendEvent("STAGE_COMPL", "level", stats.level(), "stage", stage, "global",
-                         stats.gloabalLevel() + stage);
+                         SaturatingAdd(stats.gloabalLevel(), stage));
 }
 
 void Game::onFinish() {
     Stats& stats = Stats::Instance();
     Analytics::SendEvent("LEVEL_COMPL", "level", stats.level());
     EventReporter::SendEvent("level_finish", "level", stats.level(), "result", "win");
-    stats.level(stats.level() + 1);
+    stats.level(SaturatingAdd(stats.level(), 1));
     stats.restarts(0);
     int stages = m_levelController ? m_levelController->GetLevelParts() : 0;
-    stats.gloabalLevel(stats.gloabalLevel() + stages);
+    stats.gloabalLevel(SaturatingAdd(stats.gloabalLevel(), stages));
     if (m_ui)
         m_ui->ShowWin(stats.level(), m_levelController ? m_levelController->GetTotalCoins() : m_coinPerLevel);
     SoundsMan::Play("4pok");
@@ -142,7 +154,7 @@ void Game::onCrash() {
     Stats& stats = Stats::Instance();
     int stage = m_levelController ? m_levelController->m_index : 0;
     Analytics::SendEvent("STAGE_FAIL", "level", stats.level(), "stage", stage, "global",
-                         stats.gloabalLevel() + stage);
+                         SaturatingAdd(stats.gloabalLevel(), stage));
     EventReporter::SendEvent("level_finish", "level", stats.level(), "result", "lose");
     Analytics::SendEvent("LEVEL_FAIL", "level", stats.level(), "stage", stage);
     if (m_levelController) m_levelController->Crash();
@@ -161,10 +173,10 @@ void Game::onSkip() {
     Stats& stats = Stats::Instance();
     int stage = m_levelController ? m_levelController->m_index : 0;
     Analytics::SendEvent("LEVEL_SKIP", "level", stats.level(), "stage", stage);
-    stats.level(stats.level() + 1);
+    stats.level(SaturatingAdd(stats.level(), 1));
     stats.restarts(0);
     int stages = m_levelController ? m_levelController->GetLevelParts() : 0;
-    stats.gloabalLevel(stats.gloabalLevel() + stages);
+    stats.gloabalLevel(SaturatingAdd(stats.gloabalLevel(), stages));
     Restart(false);
 }
 

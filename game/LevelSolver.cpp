@@ -161,7 +161,7 @@ int LevelSolver::Run(int level) {
     if (count <= 0) {
         std::fprintf(stderr, "arcpark: %s\n", count < 0 ? error.c_str() : "the game scene ships no levels");
         s_scratch = nullptr;
-        return 2;
+        return 3; // broken content
     }
     if (level < 0 || level > count) {
         std::fprintf(stderr, "arcpark: --level %d: the game ships levels 1 to %d\n", level, count);
@@ -175,7 +175,7 @@ int LevelSolver::Run(int level) {
             if (!r.outcome.valid) {
                 if (stage == 0 || error.find("has no stage") == std::string::npos) {
                     std::fprintf(stderr, "arcpark: %s\n", error.c_str());
-                    result = 2;
+                    result = 3; // broken content
                 }
                 error.clear();
                 break;

@@ -1,9 +1,11 @@
 #include "engine/app/CommandLine.h"
+#include "game/GameContentCheck.h"
 #include "game/LevelSolver.h"
 #include "persistence/CoreConfig.h"
 
 int main(int argc, char** argv) {
-    return RunArcPark(argc, argv, GameCommands{.solve = RunSolver, .remoteSettingsSource = [] {
-                                                   return CoreConfig::RemoteSettingsUrl();
-                                               }});
+    return RunArcPark(argc, argv,
+                      GameCommands{.solve = RunSolver,
+                                   .checkContent = GameContentCheck::Run,
+                                   .remoteSettingsSource = [] { return CoreConfig::RemoteSettingsUrl(); }});
 }

@@ -6,7 +6,9 @@
 #include "services/Analytics.h"
 #include "ui/UIProc.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -147,7 +149,9 @@ bool Stats::SpendCoins(int need) {
 }
 
 int Stats::ParamIncInt(std::string_view name, int addValue) {
-    int value = Preferences::GetInt(name, 0) + addValue;
+    // Saturates: a counter at the top of the range (an edited save) stays there.
+    long long sum = static_cast<long long>(Preferences::GetInt(name, 0)) + addValue;
+    int value = static_cast<int>(std::clamp<long long>(sum, INT32_MIN, INT32_MAX));
     Preferences::SetInt(name, value);
     return value;
 }

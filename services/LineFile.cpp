@@ -30,11 +30,13 @@ bool LineFile::Write(std::string_view line) {
         std::string error;
         if (!DataDir::CreateDurably(path.parent_path(), error)) {
             m_failed = true;
-            Log::Write("Cannot write " + path.string() + " (" + error + "); its lines are dropped");
+            if (DataDir::IsWritable()) // else the data folder has said so
+                Log::Write("Cannot write " + path.string() + " (" + error + "); its lines are dropped");
         } else if (!(m_file = std::fopen(path.c_str(), "ae"))) {
             m_failed = true;
-            Log::Write("Cannot open " + path.string() + " (" + std::strerror(errno) +
-                       "); its lines are dropped");
+            if (DataDir::IsWritable())
+                Log::Write("Cannot open " + path.string() + " (" + std::strerror(errno) +
+                           "); its lines are dropped");
         }
     }
     if (m_failed) return false;

@@ -63,7 +63,7 @@ void GameUI::NewProgressBar() {
 
     const int level = Stats::Instance().level();
     if (m_txtCurrentLevel) m_txtCurrentLevel->SetText(std::to_string(level));
-    if (m_txtNextLevel) m_txtNextLevel->SetText(std::to_string(level + 1));
+    if (m_txtNextLevel) m_txtNextLevel->SetText(std::to_string(static_cast<long long>(level) + 1));
     if (m_levelSignCurrent) PlaceLocal(*m_levelSignCurrent, -kBarWidth / 2, y);
     if (m_levelSignNext) PlaceLocal(*m_levelSignNext, kBarWidth / 2, y);
     if (m_imgProgressBar) {

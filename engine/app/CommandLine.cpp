@@ -1,6 +1,7 @@
 #include "engine/app/CommandLine.h"
 
 #include "engine/app/App.h"
+#include "engine/app/ContentCheck.h"
 #include "engine/app/RunOptions.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Application.h"
@@ -13,6 +14,7 @@
 #include "engine/platform/AdNetwork.h"
 #include "engine/platform/AdNetworkSettings.h"
 #include "engine/platform/DataDir.h"
+#include "engine/platform/FileReader.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/RemoteSettings.h"
@@ -20,29 +22,65 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-/// A scene named on the command line: a file as given when it exists, else a path under the
-/// content folder (a leading "content/" is taken as the content folder itself).
-bool BuildScene(const std::string& scenePath, Scene& scene, std::string& error) {
+constexpr const char* kDefaultScene = "scenes/game.json";
+
+/// Exit codes; README.md lists them.
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitContent = 3;
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "arcpark: %s\n", message.c_str());
+    return kExitUsage;
+}
+
+/// Where the scene to run comes from: a content path, or a file of its own.
+struct SceneSource {
+    std::string contentPath; ///< under the content folder, or empty
+    fs::path file;           ///< a file outside the content folder, or empty
+};
+
+/// `--scene`: an absolute path is a file; a relative one is looked for in the content folder
+/// (a leading "content/" is the content folder itself), then as a file from here.
+bool FindScene(const std::string& given, SceneSource& out, std::string& error) {
     std::error_code ec;
-    if (fs::is_regular_file(scenePath, ec)) {
-        std::ifstream in(scenePath, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in) return error = scenePath + ": cannot be read", false;
-        return SceneLoader::LoadSceneText(scenePath, text.str(), scene, error);
+    fs::path path(given);
+    if (path.is_absolute()) {
+        if (!fs::exists(path, ec))
+            return error = "--scene " + given + ": cannot be read (no such file)", false;
+        out.file = path;
+        return true;
     }
-    std::string rel = scenePath;
-    if (rel.rfind("content/", 0) == 0) rel = rel.substr(8);
-    return SceneLoader::LoadScene(rel, scene, error);
+    std::string rel = given;
+    if (rel.rfind("content/", 0) == 0 && !fs::exists(Content::Root() / rel, ec)) rel = rel.substr(8);
+    std::string ignored;
+    if (auto inContent = Content::Resolve(rel, ignored); inContent && fs::exists(*inContent, ec)) {
+        out.contentPath = rel;
+        return true;
+    }
+    if (fs::exists(path, ec)) {
+        out.file = path;
+        return true;
+    }
+    error = "--scene " + given + ": cannot be read (not in the content folder " + Content::Root().string() +
+            " nor a file here)";
+    return false;
+}
+
+bool BuildScene(const SceneSource& source, Scene& scene, std::string& error) {
+    if (source.file.empty()) return SceneLoader::LoadScene(source.contentPath, scene, error);
+    nlohmann::json doc;
+    return Content::ReadJsonFile(source.file, doc, error) &&
+           SceneLoader::LoadSceneJson(source.file.string(), doc, scene, error);
 }
 
 bool ParseWindowSize(const std::string& text, int& w, int& h) {
@@ -53,15 +91,18 @@ bool ParseWindowSize(const std::string& text, int& w, int& h) {
     return in.peek() == EOF;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    return fs::weakly_canonical(fs::absolute(a, ec), ec) == fs::weakly_canonical(fs::absolute(b, ec), ec);
+}
+
 /// The simulated ad network of an `--ads` file; false with a message naming the file and key.
 bool ConfigureAds(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return error = path + ": cannot be read", false;
-    std::string text(kMaxAdNetworkSettingsBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) return error = path + ": cannot be read", false;
-    text.resize(static_cast<size_t>(in.gcount()));
-    auto settings = ParseAdNetworkSettings(text, path, error);
+    std::string why;
+    auto text = FileReader::ReadRegular(path, kMaxAdNetworkSettingsBytes, why);
+    if (!text) return error = path + ": " + why, false;
+    auto settings = ParseAdNetworkSettings(*text, path, error);
     if (!settings) return false;
     AdNetwork::SetCurrent(std::make_unique<SimulatedAdNetwork>(*settings));
     return true;
@@ -72,16 +113,19 @@ bool ConfigureAds(const std::string& path, std::string& error) {
 int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     CLI::App cli{"Arc Park: drag to bend the arc, let go, park the car."};
     RunOptions options;
-    std::string scenePath = "content/scenes/game.json";
+    std::string scenePath;
     std::string contentDir, dataDir, remoteSettings, windowSize, adsSettings;
     unsigned seed = 0;
     bool seedGiven = false, debug = false, dumpPrefs = false, version = false, solve = false;
+    bool checkContent = false;
     int solveLevel = 0;
 
     cli.add_flag("--headless", options.headless, "Run with no window, renderer or audio device");
-    cli.add_option("--seconds", options.seconds, "Quit after this many seconds of play");
-    cli.add_option("--frames", options.frames, "Quit after this many frames");
-    cli.add_option("--scene", scenePath, "Scene file to run")->capture_default_str();
+    auto* secondsOption =
+        cli.add_option("--seconds", options.seconds, "Quit after this many seconds of play");
+    auto* framesOption = cli.add_option("--frames", options.frames, "Quit after this many frames");
+    cli.add_option("--scene", scenePath,
+                   "Scene file to run (default scenes/game.json in the content folder)");
     cli.add_option("--content", contentDir, "Content folder (scenes, prefabs, levels, sounds, fonts)");
     cli.add_option("--data-dir", dataDir, "Where saves, caches and analytics are kept");
     cli.add_option("--seed", seed, "Seed of the random numbers")->each([&](const std::string&) {
@@ -93,48 +137,98 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     cli.add_option("--ads", adsSettings, "Settings of the simulated ad network (JSON)");
     cli.add_flag("--debug", debug, "Debug build behaviour: log console and developer menu");
     cli.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
-    cli.add_option("--screenshot", options.screenshotPath, "Write the last rendered frame as PNG");
+    cli.add_option("--screenshot", options.screenshotPath,
+                   "Write the last rendered frame as PNG (with --frames or --seconds)");
     cli.add_option("--input", options.inputScript, "Replay a script of timed pointer events");
     cli.add_option("--record", options.recordScript, "Record the pointer events of this session");
     cli.add_flag("--dump-prefs", dumpPrefs, "Print every stored preference as JSON and quit");
     cli.add_flag("--version", version, "Print the version and quit");
+    cli.add_flag("--check-content", checkContent,
+                 "Load every scene, template and level, print each problem and quit");
     cli.add_flag("--solve", solve, "Find a drag that parks every stage, print it and quit (headless)");
-    cli.add_option("--level", solveLevel, "With --solve: only this level number (from 1)");
+    auto* levelOption =
+        cli.add_option("--level", solveLevel, "With --solve: only this level number (from 1)");
     try {
         cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
+    } catch (const CLI::CallForHelp& e) {
         return cli.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        // CLI11's own codes start at 100; every wrong command line is one code here.
+        cli.exit(e);
+        return kExitUsage;
     }
-    if (solve) options.headless = true;
     if (version) {
         std::printf("arcpark %s\n", ARCPARK_VERSION);
         return 0;
     }
-    if (!windowSize.empty() && !ParseWindowSize(windowSize, options.windowWidth, options.windowHeight)) {
-        std::fprintf(stderr, "arcpark: --window expects WxH, for example 540x960; got '%s'\n",
-                     windowSize.c_str());
-        return 2;
+    if (secondsOption->count() && !(std::isfinite(options.seconds) && options.seconds >= 0))
+        return Usage("--seconds expects a number of seconds, 0 or more");
+    if (framesOption->count() && options.frames < 0)
+        return Usage("--frames expects a number of frames, 0 or more");
+    if (levelOption->count() && !solve) return Usage("--level works only with --solve");
+    if (levelOption->count() && solveLevel < 1) return Usage("--level counts from 1");
+    if (solve) options.headless = true;
+    if (!options.screenshotPath.empty()) {
+        if (options.headless)
+            return Usage("--screenshot needs a rendered frame, so it cannot go with --headless or --solve; "
+                         "without a display set SDL_VIDEODRIVER=offscreen");
+        if (!framesOption->count() && !secondsOption->count())
+            return Usage("--screenshot needs --frames N or --seconds S to know which frame to keep");
     }
+    if (!options.inputScript.empty() && !options.recordScript.empty() &&
+        SameFile(options.inputScript, options.recordScript))
+        return Usage(
+            "--record and --input name the same file: recording would erase the script before it is read");
+    if (!windowSize.empty() && !ParseWindowSize(windowSize, options.windowWidth, options.windowHeight))
+        return Usage("--window expects WxH, for example 540x960; got '" + windowSize + "'");
     if (!contentDir.empty()) {
         std::error_code ec;
-        if (!fs::is_directory(contentDir, ec)) {
-            std::fprintf(stderr, "arcpark: --content '%s' is not a folder\n", contentDir.c_str());
-            return 2;
-        }
+        if (!fs::is_directory(contentDir, ec)) return Usage("--content '" + contentDir + "' is not a folder");
         Content::SetRoot(contentDir);
+        if (scenePath.empty() && !fs::exists(Content::Root() / kDefaultScene, ec))
+            return Usage("--content '" + contentDir + "' holds no " + kDefaultScene +
+                         ": give the folder that holds scenes/, prefabs/ and levels/");
     }
+    SceneSource scene;
     std::string error;
+    if (scenePath.empty()) {
+        scene.contentPath = kDefaultScene;
+    } else if (!FindScene(scenePath, scene, error)) {
+        return Usage(error);
+    }
     if (!dataDir.empty()) DataDir::Set(dataDir);
     if (dumpPrefs) {
-        if (!Preferences::Open(DataDir::Path())) return 1;
-        std::printf("%s\n", Preferences::DumpJson().c_str());
-        Preferences::Close();
+        std::string json;
+        if (!Preferences::DumpFile(DataDir::Path(), json, error)) {
+            std::fprintf(stderr, "arcpark: cannot read the preferences: %s\n", error.c_str());
+            return kExitFailed;
+        }
+        std::printf("%s\n", json.c_str());
         return 0;
     }
-    if (!adsSettings.empty() && !ConfigureAds(adsSettings, error)) {
-        std::fprintf(stderr, "arcpark: --ads %s\n", error.c_str());
-        return 2;
+    if (checkContent) {
+        ContentCheck::Options check;
+        check.scene = scene.contentPath;
+        check.sceneFile = scene.file;
+        check.gameChecks = commands.checkContent;
+        ContentCheck::Report report = ContentCheck::Run(check);
+        for (const std::string& problem : report.problems)
+            std::printf("%s\n", problem.c_str());
+        std::fflush(stdout);
+        if (!report.problems.empty()) {
+            std::fprintf(stderr, "arcpark: %zu problem%s in the content folder %s\n", report.problems.size(),
+                         report.problems.size() == 1 ? "" : "s", Content::Root().string().c_str());
+            return kExitFailed;
+        }
+        std::fprintf(stderr, "arcpark: content is sound: %d files checked in %s\n", report.filesChecked,
+                     Content::Root().string().c_str());
+        return 0;
     }
+    if (!options.inputScript.empty() && !Input::StartReplay(options.inputScript, error)) return Usage(error);
+    DataDir::Path(); // says once when progress cannot be kept
+    if (!adsSettings.empty() && !ConfigureAds(adsSettings, error)) return Usage("--ads " + error);
     if (remoteOption->count() == 0 && commands.remoteSettingsSource)
         remoteSettings = commands.remoteSettingsSource();
     // With no address this still loads the cached copy.
@@ -151,14 +245,8 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
             Preferences::Close();
         }
     } services;
-    if (!options.inputScript.empty() && !Input::StartReplay(options.inputScript, error)) {
-        std::fprintf(stderr, "arcpark: %s\n", error.c_str());
-        return 2;
-    }
-    if (!options.recordScript.empty() && !Input::StartRecording(options.recordScript, error)) {
-        std::fprintf(stderr, "arcpark: %s\n", error.c_str());
-        return 2;
-    }
+    if (!options.recordScript.empty() && !Input::StartRecording(options.recordScript, error))
+        return Usage(error);
     if (options.headless) {
         AudioBackend::UseSilent();
     } else {
@@ -172,16 +260,15 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     if (solve) {
         if (!commands.solve) {
             std::fprintf(stderr, "arcpark: this program has no level solver\n");
-            return 2;
+            return kExitUsage;
         }
         return commands.solve(solveLevel);
     }
 
     App app;
-    if (!app.Start([&](Scene& scene, std::string& err) { return BuildScene(scenePath, scene, err); },
-                   error)) {
+    if (!app.Start([&](Scene& s, std::string& err) { return BuildScene(scene, s, err); }, error)) {
         std::fprintf(stderr, "arcpark: %s\n", error.c_str());
-        return 1;
+        return kExitContent;
     }
     if (!options.headless) return RunWindowed(app, options);
 

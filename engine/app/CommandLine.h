@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/app/ContentCheck.h"
+
 #include <functional>
 #include <string>
 
@@ -7,11 +9,13 @@
 struct GameCommands {
     /// `--solve [--level N]`: level 0 means every level; returns the exit code.
     std::function<int(int level)> solve;
+    /// `--check-content`: the game's own checks of its loaded scene.
+    ContentCheck::GameCheck checkContent;
     /// The build's remote-settings address (empty for none), read once content is set;
     /// `--remote-settings` overrides it.
     std::function<std::string()> remoteSettingsSource;
 };
 
 /// The arcpark program: parses the command line, sets up the services and runs the game scene
-/// headless or in a window. Returns the process exit code.
+/// headless or in a window. Returns the process exit code (README.md lists them).
 int RunArcPark(int argc, char** argv, const GameCommands& commands = {});

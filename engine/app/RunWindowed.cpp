@@ -21,10 +21,20 @@
 
 namespace {
 
+bool DriverChosen() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && *driver;
+}
+
+bool Limited(const RunOptions& options) {
+    return options.frames >= 0 || options.seconds >= 0;
+}
+
 bool OffscreenWanted(const RunOptions& options) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && std::strcmp(driver, "offscreen") == 0) return true;
-    return !options.screenshotPath.empty() && AppWindow::NoDisplay();
+    // A run that ends by itself can render without a display; an open-ended one could never be seen.
+    return !DriverChosen() && AppWindow::NoDisplay() && Limited(options);
 }
 
 /// Restores the app's platform hooks when the run ends, whatever way it ends.
@@ -39,6 +49,12 @@ struct HookGuard {
 } // namespace
 
 int RunWindowed(App& app, const RunOptions& options) {
+    if (!DriverChosen() && AppWindow::NoDisplay() && !Limited(options)) {
+        std::fprintf(stderr,
+                     "arcpark: no display (DISPLAY and WAYLAND_DISPLAY are not set): run with --headless, "
+                     "or give --frames or --seconds to render offscreen\n");
+        return 1;
+    }
     AppWindow window;
     AppWindow::Settings settings;
     settings.width = options.windowWidth;

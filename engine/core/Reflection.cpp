@@ -4,6 +4,7 @@
 #include "engine/core/SceneObject.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace {
@@ -110,6 +111,9 @@ bool ReadFloat(const nlohmann::json& j, float& out, FieldError& e) {
     if (!j.is_number()) return e.message = "expected a number", false;
     double d = j.get<double>();
     if (!std::isfinite(d)) return e.message = "expected a finite number", false;
+    // 1e39 is a finite double but no float: converting it would give infinity.
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        return e.message = "number out of the range of a float", false;
     out = static_cast<float>(d);
     return true;
 }

@@ -140,6 +140,8 @@ template <> struct FieldTraits<bool> {
 template <> struct FieldTraits<int> {
     static bool Read(int& v, const nlohmann::json& j, LoadContext&, FieldError& e) {
         if (!j.is_number_integer()) return e.message = "expected a whole number", false;
+        if (j.is_number_unsigned() && j.get<unsigned long long>() > INT32_MAX)
+            return e.message = "number out of the 32-bit range", false;
         auto n = j.get<long long>();
         if (n < INT32_MIN || n > INT32_MAX) return e.message = "number out of the 32-bit range", false;
         v = static_cast<int>(n);
@@ -195,6 +197,9 @@ template <> struct FieldTraits<Color> {
 template <class E> struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     static bool Read(E& v, const nlohmann::json& j, LoadContext&, FieldError& e) {
         if (j.is_number_integer()) {
+            if (j.is_number_unsigned() ? j.get<unsigned long long>() > INT32_MAX
+                                       : (j.get<long long>() < INT32_MIN || j.get<long long>() > INT32_MAX))
+                return e.message = "number out of the 32-bit range", false;
             v = static_cast<E>(j.get<int>());
             return true;
         }

@@ -33,6 +33,19 @@ std::string Where(const std::string& file, const std::string& pointer) {
     return pointer.empty() ? file : file + ":" + pointer;
 }
 
+/// Deepest tree of objects a file may build, counting the copied templates inside it.
+constexpr int kMaxTreeDepth = 64;
+/// Templates loading templates (not copies of them) may chain this many files.
+constexpr size_t kMaxTemplateChain = 32;
+constexpr size_t kMaxNameBytes = 256;
+
+int TreeHeight(const SceneObject& obj) {
+    int below = 0;
+    for (Transform* child : obj.GetTransform().Children())
+        below = std::max(below, TreeHeight(child->GetSceneObject()));
+    return below + 1;
+}
+
 const char* const kNodeKeys[] = {"name",  "active",     "tag",      "layer",  "position", "rotation",
                                  "scale", "components", "children", "prefab", "overrides"};
 
@@ -70,7 +83,8 @@ public:
         return false;
     }
 
-    SceneObject* BuildNode(const json& node, const std::string& ptr, Transform* parent) {
+    /// `depth`: 1 for a root object of the file.
+    SceneObject* BuildNode(const json& node, const std::string& ptr, Transform* parent, int depth = 1) {
         if (!node.is_object()) return Fail(ptr, "expected an object"), nullptr;
         for (auto& [key, value] : node.items()) {
             if (std::find(std::begin(kNodeKeys), std::end(kNodeKeys), key) == std::end(kNodeKeys)) {
@@ -84,6 +98,8 @@ public:
             std::string err;
             auto prefab = Prefab::Load(p.get<std::string>(), err);
             if (!prefab) return Fail(ptr + "/prefab", err), nullptr;
+            if (depth - 1 + TreeHeight(prefab->Root()) > kMaxTreeDepth)
+                return Fail(ptr + "/prefab", TooDeep()), nullptr;
             obj = CloneTree(prefab->Root(), m_scene, parent);
         } else {
             if (node.contains("overrides"))
@@ -108,8 +124,11 @@ public:
         if (node.contains("children")) {
             const json& children = node["children"];
             if (!children.is_array()) return Fail(ptr + "/children", "expected an array"), nullptr;
+            if (!children.empty() && depth >= kMaxTreeDepth)
+                return Fail(ptr + "/children", TooDeep()), nullptr;
             for (size_t i = 0; i < children.size(); ++i) {
-                if (!BuildNode(children[i], ptr + "/children/" + std::to_string(i), &obj->GetTransform()))
+                if (!BuildNode(children[i], ptr + "/children/" + std::to_string(i), &obj->GetTransform(),
+                               depth + 1))
                     return nullptr;
             }
         }
@@ -138,6 +157,10 @@ private:
         std::string pointer;
     };
 
+    static std::string TooDeep() {
+        return "objects nested deeper than " + std::to_string(kMaxTreeDepth) + " levels";
+    }
+
     bool ReadVec(const json& node, const char* key, const std::string& ptr, Vec3& out) {
         FieldError e;
         if (!detail::ReadVecN(node[key], &out.x, 3, e)) return Fail(ptr + "/" + key + e.pointer, e.message);
@@ -148,6 +171,9 @@ private:
         if (node.contains("name")) {
             if (!node["name"].is_string()) return Fail(ptr + "/name", "expected a string");
             std::string name = node["name"].get<std::string>();
+            if (name.size() > kMaxNameBytes)
+                return Fail(ptr + "/name",
+                            "a name may be at most " + std::to_string(kMaxNameBytes) + " bytes");
             if (name.find('/') != std::string::npos) return Fail(ptr + "/name", "a name may not contain '/'");
             obj.SetName(name);
         }
@@ -157,12 +183,15 @@ private:
         }
         if (node.contains("tag")) {
             if (!node["tag"].is_string()) return Fail(ptr + "/tag", "expected a string");
+            if (node["tag"].get_ref<const std::string&>().size() > kMaxNameBytes)
+                return Fail(ptr + "/tag", "a tag may be at most " + std::to_string(kMaxNameBytes) + " bytes");
             obj.SetTag(node["tag"].get<std::string>());
         }
         if (node.contains("layer")) {
             const json& l = node["layer"];
             int layer = -1;
-            if (l.is_number_integer()) layer = l.get<int>();
+            if (l.is_number_integer() && l.get<long long>() >= 0 && l.get<long long>() <= 31)
+                layer = l.get<int>();
             if (l.is_string()) layer = Layers::NameToLayer(l.get<std::string>());
             if (layer < 0 || layer > 31)
                 return Fail(ptr + "/layer", "expected a layer name or a number 0..31");
@@ -221,7 +250,12 @@ private:
     bool ApplyOverride(const Override& o) {
         const json& spec = *o.spec;
         if (!spec.is_object()) return Fail(o.pointer, "expected {\"path\", \"type\", \"values\"}");
-        std::string path = spec.value("path", "");
+        std::string path;
+        if (spec.contains("path")) {
+            if (!spec["path"].is_string())
+                return Fail(o.pointer + "/path", "expected a path of names inside the prefab");
+            path = spec["path"].get<std::string>();
+        }
         SceneObject* target = (path.empty() || path == ".") ? o.instance : o.instance->FindChild(path);
         if (!target) return Fail(o.pointer + "/path", "no object at '" + path + "' in the prefab");
         if (!spec.contains("type") || !spec["type"].is_string())
@@ -250,15 +284,19 @@ private:
 } // namespace
 
 bool SceneLoader::LoadScene(std::string_view path, Scene& scene, std::string& error) {
-    auto text = Content::ReadText(path, error);
+    auto text = Content::ReadText(path, error, Content::kMaxJsonBytes);
     if (!text) return false;
     return LoadSceneText(path, *text, scene, error);
 }
 
-bool SceneLoader::LoadSceneText(std::string_view name, const std::string& text, Scene& scene,
+bool SceneLoader::LoadSceneText(std::string_view name, std::string_view text, Scene& scene,
                                 std::string& error) {
     json doc;
     if (!Content::ParseJson(name, text, doc, error)) return false;
+    return LoadSceneJson(name, doc, scene, error);
+}
+
+bool SceneLoader::LoadSceneJson(std::string_view name, const json& doc, Scene& scene, std::string& error) {
     std::string file(name);
     if (!doc.is_object()) return error = file + ": expected an object with \"objects\"", false;
     for (auto& [key, value] : doc.items()) {
@@ -286,10 +324,15 @@ bool SceneLoader::LoadSceneText(std::string_view name, const std::string& text, 
     scene.BeginBuild();
     const json& objects = doc["objects"];
     bool ok = true;
-    for (size_t i = 0; i < objects.size() && ok; ++i) {
-        ok = builder.BuildNode(objects[i], "/objects/" + std::to_string(i), nullptr) != nullptr;
+    try {
+        for (size_t i = 0; i < objects.size() && ok; ++i) {
+            ok = builder.BuildNode(objects[i], "/objects/" + std::to_string(i), nullptr) != nullptr;
+        }
+        ok = ok && builder.ApplyFields();
+    } catch (const json::exception& e) {
+        // A read the checks above missed: still one error naming the file, and no crash.
+        ok = builder.Fail("", e.what());
     }
-    ok = ok && builder.ApplyFields();
     scene.EndBuild();
     if (!ok) {
         for (auto it = builder.m_roots.rbegin(); it != builder.m_roots.rend(); ++it)
@@ -312,6 +355,11 @@ std::shared_ptr<Prefab> SceneLoader::LoadPrefabFile(std::string_view path, std::
         error = file + ": cycle of prefabs: " + chain + file;
         return nullptr;
     }
+    if (cache.loading.size() >= kMaxTemplateChain) {
+        error =
+            file + ": prefabs load prefabs more than " + std::to_string(kMaxTemplateChain) + " files deep";
+        return nullptr;
+    }
     json doc;
     if (!Content::ReadJson(path, doc, error)) return nullptr;
 
@@ -319,9 +367,15 @@ std::shared_ptr<Prefab> SceneLoader::LoadPrefabFile(std::string_view path, std::
     Scene& scene = TemplateScene();
     FileBuilder builder(file, scene);
     scene.BeginBuild();
-    SceneObject* root = builder.BuildNode(doc, "", nullptr);
-    builder.m_singleRoot = root;
-    bool ok = root && builder.ApplyFields();
+    SceneObject* root = nullptr;
+    bool ok = false;
+    try {
+        root = builder.BuildNode(doc, "", nullptr);
+        builder.m_singleRoot = root;
+        ok = root && builder.ApplyFields();
+    } catch (const json::exception& e) {
+        ok = builder.Fail("", e.what());
+    }
     scene.EndBuild();
     cache.loading.pop_back();
     if (!ok) {

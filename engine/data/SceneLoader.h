@@ -15,7 +15,10 @@ public:
     /// A scene file: {"objects": [node, ...]} (optionally "layers": {"8": "Raycast"}).
     static bool LoadScene(std::string_view path, Scene& scene, std::string& error);
     /// The same from text already read (tests, tools); `name` is used in messages.
-    static bool LoadSceneText(std::string_view name, const std::string& text, Scene& scene, std::string& error);
+    static bool LoadSceneText(std::string_view name, std::string_view text, Scene& scene, std::string& error);
+    /// The same from a document already parsed.
+    static bool LoadSceneJson(std::string_view name, const nlohmann::json& doc, Scene& scene,
+                              std::string& error);
 
 private:
     friend class Prefab;

@@ -3,10 +3,10 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/FileReader.h"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -201,58 +201,53 @@ void Input::BeginFrame() {
 }
 
 bool Input::StartReplay(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot be read";
+    std::string why;
+    auto text = FileReader::ReadRegular(path, kMaxScriptBytes, why);
+    if (!text) {
+        error = path + ": " + why;
         return false;
     }
+    return StartReplayText(path, *text, error);
+}
+
+bool Input::StartReplayText(std::string_view name, std::string_view text, std::string& error) {
     std::vector<PointerEvent> events;
-    std::string line;
     int lineNo = 0;
     double lastTime = 0;
-    while (std::getline(in, line)) {
+    auto fail = [&](const std::string& message) {
+        error = std::string(name) + ":" + std::to_string(lineNo) + ": " + message;
+        return false;
+    };
+    while (!text.empty()) {
         ++lineNo;
-        size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#') continue;
-        std::istringstream words(line);
+        size_t end = text.find('\n');
+        std::string_view lineText = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (lineText.size() > kMaxScriptLineBytes)
+            return fail("a line longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
+        size_t first = lineText.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || lineText[first] == '#') continue;
+        std::istringstream words{std::string(lineText)};
         PointerEvent e{};
         std::string action, rest;
-        if (std::istringstream keyWords(line); keyWords >> e.time >> action && action == "key") {
-            std::string name;
-            if (!(keyWords >> name) || (keyWords >> rest)) {
-                error = path + ":" + std::to_string(lineNo) + ": expected '<seconds> key <name>'";
-                return false;
-            }
-            e.key = KeyFromName(name);
-            if (e.key == KeyCode::None) {
-                error = path + ":" + std::to_string(lineNo) + ": unknown key '" + name + "'";
-                return false;
-            }
-            if (!std::isfinite(e.time) || e.time < 0 || e.time < lastTime) {
-                error = path + ":" + std::to_string(lineNo) + ": time must be finite and not go back";
-                return false;
-            }
+        if (std::istringstream keyWords{std::string(lineText)};
+            keyWords >> e.time >> action && action == "key") {
+            std::string keyName;
+            if (!(keyWords >> keyName) || (keyWords >> rest)) return fail("expected '<seconds> key <name>'");
+            e.key = KeyFromName(keyName);
+            if (e.key == KeyCode::None) return fail("unknown key '" + keyName + "'");
+            if (!std::isfinite(e.time) || e.time < 0 || e.time < lastTime)
+                return fail("time must be finite and not go back");
             lastTime = e.time;
             events.push_back(e);
             continue;
         }
-        if (!(words >> e.time >> action >> e.x >> e.y) || (words >> rest)) {
-            error = path + ":" + std::to_string(lineNo) + ": expected '<seconds> <down|move|up> <x> <y>'";
-            return false;
-        }
-        if (!ParseAction(action, e.action)) {
-            error = path + ":" + std::to_string(lineNo) + ": unknown action '" + action + "'";
-            return false;
-        }
-        if (!std::isfinite(e.time) || e.time < 0 || !std::isfinite(e.x) || !std::isfinite(e.y)) {
-            error =
-                path + ":" + std::to_string(lineNo) + ": time and position must be finite, time not negative";
-            return false;
-        }
-        if (e.time < lastTime) {
-            error = path + ":" + std::to_string(lineNo) + ": time goes back";
-            return false;
-        }
+        if (!(words >> e.time >> action >> e.x >> e.y) || (words >> rest))
+            return fail("expected '<seconds> <down|move|up> <x> <y>'");
+        if (!ParseAction(action, e.action)) return fail("unknown action '" + action + "'");
+        if (!std::isfinite(e.time) || e.time < 0 || !std::isfinite(e.x) || !std::isfinite(e.y))
+            return fail("time and position must be finite, time not negative");
+        if (e.time < lastTime) return fail("time goes back");
         lastTime = e.time;
         events.push_back(e);
     }

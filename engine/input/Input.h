@@ -2,6 +2,7 @@
 
 #include "engine/math/Math.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,6 +57,11 @@ public:
     /// Replays a pointer script from a file (not a content path). False with a message naming
     /// the file and line when it cannot be read or is malformed; nothing is replayed then.
     static bool StartReplay(const std::string& path, std::string& error);
+    /// The same from text already read; `name` is used in messages.
+    static bool StartReplayText(std::string_view name, std::string_view text, std::string& error);
+    /// Largest script file, in bytes, and longest line.
+    static constexpr size_t kMaxScriptBytes = 16u << 20;
+    static constexpr size_t kMaxScriptLineBytes = 1024;
     static bool IsReplaying();
     /// Writes every event that takes effect to the file, flushed line by line.
     static bool StartRecording(const std::string& path, std::string& error);

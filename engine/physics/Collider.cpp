@@ -6,7 +6,8 @@
 
 void Collider::SetCenter(const Vec3& center) {
     if (!Math::IsFinite(center)) {
-        Log::Write(Describe() + ": centre " + PhysicsText::Format(center) + " is not a number; refused");
+        Log::Write(Describe() + ": centre " + PhysicsText::Format(center) +
+                   " is not a finite number; refused");
         return;
     }
     m_center = center;

@@ -105,6 +105,15 @@ bool ColliderPose(const Collider& c, btTransform& out) {
     return true;
 }
 
+/// Which value made ColliderPose fail, for the log: "position (..) is not a number" or the centre.
+std::string PoseFault(const Collider& c) {
+    const Transform& t = c.GetTransform();
+    if (Math::IsFinite(t.Position()) && Finite(t.Rotation()))
+        return "centre " + PhysicsText::Format(c.Center()) + " (in the world " +
+               PhysicsText::Format(t.TransformPoint(c.Center())) + ") is not a finite number";
+    return "position " + PhysicsText::Format(t.Position()) + " is not a number";
+}
+
 PhysicsWorld::Shape* ShapeOf(const btCollisionObject* object, int childIndex) {
     if (object->getUserIndex() == kTagShape)
         return static_cast<PhysicsWorld::Shape*>(object->getUserPointer());
@@ -391,8 +400,7 @@ void PhysicsWorld::BuildStatic(Shape& s) {
     btTransform pose;
     if (!ColliderPose(c, pose)) {
         if (!s.refusedPose) {
-            Log::Write(c.Describe() + ": position " + PhysicsText::Format(t.Position()) +
-                       " is not a number; left out of the world until it is");
+            Log::Write(c.Describe() + ": " + PoseFault(c) + "; left out of the world until it is");
         }
         s.refusedPose = true;
         return;
@@ -475,8 +483,7 @@ void PhysicsWorld::BuildBody(Body& b) {
         s->trigger = c.IsTrigger();
         btTransform pose;
         if (!ColliderPose(c, pose)) {
-            Log::Write(c.Describe() + ": position " + PhysicsText::Format(ct.Position()) +
-                       " is not a number; left out of the world");
+            Log::Write(c.Describe() + ": " + PoseFault(c) + "; left out of the world");
             continue;
         }
         ColliderGeometry g;
@@ -703,8 +710,8 @@ void PhysicsWorld::SyncFromTransforms() {
         }
         btTransform pose;
         if (!ColliderPose(*s.collider, pose)) {
-            Log::Write(s.collider->Describe() + ": position " + PhysicsText::Format(t.Position()) +
-                       " is not a number; refused, the collider stays where it was");
+            Log::Write(s.collider->Describe() + ": " + PoseFault(*s.collider) +
+                       "; refused, the collider stays where it was");
             t.SetPositionAndRotation(s.goodPosition, s.goodRotation);
             s.seenWorld = t.LocalToWorld();
             continue;

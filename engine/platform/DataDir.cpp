@@ -18,6 +18,7 @@ struct DataDirState {
     fs::path override;
     fs::path resolved;
     bool ready = false;
+    bool writable = true;
 };
 DataDirState& State() {
     static DataDirState state;
@@ -52,11 +53,22 @@ const fs::path& DataDir::Path() {
         s.ready = true;
         s.resolved = s.override.empty() ? DefaultPath() : s.override;
         std::string error;
-        if (!CreateDurably(s.resolved, error))
-            Log::Write("Data folder " + s.resolved.string() + " cannot be used (" + error +
-                       "); nothing the game saves will be kept");
+        s.writable = CreateDurably(s.resolved, error);
+        if (s.writable && ::access(s.resolved.c_str(), W_OK | X_OK) != 0) {
+            s.writable = false;
+            error = ErrnoText(errno);
+        }
+        // Said once here; the stores that write into the folder do not say it again.
+        if (!s.writable)
+            Log::Write("Data folder " + s.resolved.string() + " cannot be written (" + error +
+                       "): progress will not be kept");
     }
     return s.resolved;
+}
+
+bool DataDir::IsWritable() {
+    Path();
+    return State().writable;
 }
 
 void DataDir::Set(fs::path path) {

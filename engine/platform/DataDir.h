@@ -10,6 +10,8 @@ class DataDir {
 public:
     /// The folder, created on first use when missing; a log line names it when it cannot be made.
     static const std::filesystem::path& Path();
+    /// False when the folder could not be made or written; Path() has then logged it once.
+    static bool IsWritable();
     /// Overrides the lookup (`--data-dir`); a relative path is taken from the current folder. An
     /// empty path goes back to the lookup.
     static void Set(std::filesystem::path path);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -437,8 +438,11 @@ bool Preferences::Open(const fs::path& dataDir) {
     s.opened = true;
     const fs::path file = dataDir / kFileName;
     std::string folderError;
+    // The data folder says once that it cannot be written; the store does not repeat it.
+    const bool folderSaid = dataDir == DataDir::Path() && !DataDir::IsWritable();
     if (!DataDir::CreateDurably(dataDir, folderError)) {
-        Log::Write("Preferences: cannot use the folder " + dataDir.string() + " (" + folderError +
+        if (!folderSaid)
+            Log::Write("Preferences: cannot use the folder " + dataDir.string() + " (" + folderError +
                    "); playing with defaults, nothing will be kept");
         return false;
     }
@@ -466,6 +470,7 @@ bool Preferences::Open(const fs::path& dataDir) {
                    "); left it as it is, playing with defaults, nothing will be kept");
         break;
     case Outcome::ReadOnly:
+        if (folderSaid) break;
         Log::Write("Preferences: " + file.string() + " cannot be written (" + a.reason +
                    "); left it as it is, changes in this run will not be kept");
         break;
@@ -586,10 +591,10 @@ bool Preferences::Save() {
     return true;
 }
 
-std::string Preferences::DumpJson() {
-    PrefsState& s = Ensure();
+namespace {
+std::string DumpValues(const std::map<std::string, Value, std::less<>>& values) {
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& [key, value] : s.values) {
+    for (const auto& [key, value] : values) {
         nlohmann::json entry;
         if (const int32_t* i = std::get_if<int32_t>(&value)) {
             entry["type"] = kTypeInt;
@@ -605,4 +610,47 @@ std::string Preferences::DumpJson() {
     }
     // Keys and texts are the game's own bytes: text that is not UTF-8 is printed with U+FFFD.
     return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+} // namespace
+
+std::string Preferences::DumpJson() {
+    return DumpValues(Ensure().values);
+}
+
+bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::string& error) {
+    const fs::path file = dataDir / kFileName;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) {
+        json = DumpValues({});
+        return true;
+    }
+    std::map<std::string, Value, std::less<>> values;
+    // Read-only first; a folder that cannot hold the journal's side files is read as immutable.
+    std::string path;
+    for (char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            path += escaped;
+        } else {
+            path += c;
+        }
+    }
+    for (const std::string& uri : {"file:" + path, "file:" + path + "?immutable=1"}) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            values.clear();
+            rc = LoadRows(db, values);
+        }
+        if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+            sqlite3_close(db);
+            json = DumpValues(values);
+            return true;
+        }
+        error = file.string() + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+    }
+    return false;
 }

@@ -47,4 +47,7 @@ public:
     /// Every stored key with its type and value, as a JSON object sorted by key:
     /// `{"coins": {"type": "int", "value": 30}, ...}`. Floats that JSON cannot hold are null.
     static std::string DumpJson();
+    /// The same for the store in `dataDir`, read without opening it for writing: nothing is
+    /// created, moved or changed, and a read-only store is printed too. No store prints `{}`.
+    static bool DumpFile(const std::filesystem::path& dataDir, std::string& json, std::string& error);
 };

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/platform/DataDir.h"
+#include "engine/platform/FileReader.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <curl/curl.h>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -98,7 +98,14 @@ private:
 std::optional<Document> ParseDocument(std::string_view text, std::string& error) {
     Document doc;
     FlatObjectReader reader(doc);
-    if (!json::sax_parse(text, &reader, json::input_format_t::json, true)) {
+    bool ok = false;
+    try {
+        ok = json::sax_parse(text, &reader, json::input_format_t::json, true);
+    } catch (const json::exception& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+    if (!ok) {
         error = reader.Error().empty() ? "not valid JSON" : reader.Error();
         return std::nullopt;
     }
@@ -122,17 +129,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && StartsWithNoCase(a, b);
 }
 
-/// Reads at most `limit` + 1 bytes, so an oversized file is seen without reading all of it.
-std::optional<std::string> ReadFileLimited(const fs::path& file, size_t limit) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(limit + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) return std::nullopt;
-    text.resize(static_cast<size_t>(in.gcount()));
-    return text;
-}
-
 struct CachedDocument {
     Document values;
     std::string source;
@@ -142,12 +138,14 @@ struct CachedDocument {
 std::optional<CachedDocument> LoadCache(const fs::path& file, std::string& error) {
     std::error_code ec;
     if (!fs::exists(file, ec)) return std::nullopt;
-    auto text = ReadFileLimited(file, 2 * RemoteSettings::kMaxDocumentBytes + 4096);
-    if (!text) {
-        error = "cannot be read";
-        return std::nullopt;
+    auto text = FileReader::ReadRegular(file, 2 * RemoteSettings::kMaxDocumentBytes + 4096, error);
+    if (!text) return std::nullopt;
+    json wrapper;
+    try {
+        wrapper = json::parse(*text, nullptr, false);
+    } catch (const json::exception&) {
+        wrapper = json();
     }
-    json wrapper = json::parse(*text, nullptr, false);
     if (!wrapper.is_object()) {
         error = "not a settings cache";
         return std::nullopt;
@@ -412,18 +410,14 @@ FetchResult FetchUrl(WorkerShared& shared, CURL* easy, const Job& job, std::stri
 FetchResult ReadFileSource(const Job& job, std::string& body) {
     FetchResult r;
     const std::string what = "RemoteSettings: " + job.source;
-    auto text = ReadFileLimited(job.source, RemoteSettings::kMaxDocumentBytes);
+    // Never blocks: a pipe or a device is refused before it is opened for reading.
+    std::string why;
+    auto text = FileReader::ReadRegular(job.source, RemoteSettings::kMaxDocumentBytes, why);
     if (!text) {
-        r.log.push_back(what + ": cannot be read; kept the previous values");
+        r.log.push_back(what + ": " + why + "; kept the previous values");
         return r;
     }
     r.responseCode = 200;
-    if (text->size() > RemoteSettings::kMaxDocumentBytes) {
-        r.log.push_back(what + ": rejected the document: larger than " +
-                        std::to_string(RemoteSettings::kMaxDocumentBytes) +
-                        " bytes; kept the previous values");
-        return r;
-    }
     body = std::move(*text);
     std::string error;
     r.document = ParseDocument(body, error);
@@ -604,6 +598,14 @@ std::string RemoteSettings::GetString(std::string_view key, std::string_view def
 
 bool RemoteSettings::HasKey(std::string_view key) {
     return Find(key) != nullptr;
+}
+
+bool RemoteSettings::ValidateDocument(std::string_view text, std::string& error) {
+    if (text.size() > kMaxDocumentBytes) {
+        error = "larger than " + std::to_string(kMaxDocumentBytes) + " bytes";
+        return false;
+    }
+    return ParseDocument(text, error).has_value();
 }
 
 int RemoteSettings::AddCompletedListener(CompletedListener listener) {

@@ -42,6 +42,10 @@ public:
     static std::string GetString(std::string_view key, std::string_view defaultValue);
     static bool HasKey(std::string_view key);
 
+    /// Checks a settings document as a fetch does (a flat object of scalars within the size
+    /// limit); false with the reason. Changes nothing.
+    static bool ValidateDocument(std::string_view text, std::string& error);
+
     /// Returns an id for RemoveCompletedListener. Every fetch of the running service reaches every
     /// listener exactly once: one added after some fetches completed hears those on the main
     /// thread's next drain, in their order, before any later one.

@@ -78,7 +78,9 @@ AnimationClip::FromJson(std::string_view name, const nlohmann::json& value, std:
                 if (!cj["path"].is_string()) return fail(at + "/path", "expected a path of child names");
                 curve.path = cj["path"].get<std::string>();
             }
-            std::string prop = cj.value("property", "");
+            if (!cj.contains("property") || !cj["property"].is_string())
+                return fail(at + "/property", "expected \"position\", \"rotation\" or \"scale\"");
+            const std::string& prop = cj["property"].get_ref<const std::string&>();
             if (prop == "position") {
                 curve.property = Property::Position;
             } else if (prop == "rotation") {

@@ -9,6 +9,8 @@ bool FieldTraits<MethodArg>::Read(MethodArg& v, const nlohmann::json& j, LoadCon
     else if (j.is_boolean())
         v = j.get<bool>();
     else if (j.is_number_integer()) {
+        if (j.is_number_unsigned() && j.get<unsigned long long>() > INT32_MAX)
+            return e.message = "number out of the 32-bit range", false;
         auto n = j.get<long long>();
         if (n < INT32_MIN || n > INT32_MAX) return e.message = "number out of the 32-bit range", false;
         v = static_cast<int>(n);

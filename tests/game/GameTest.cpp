@@ -89,6 +89,23 @@ TEST_F(GameFlow, LevelNumbersWrapOverTheTemplates) {
     }
 }
 
+// An edited save at either end of the 32-bit range plays and wins without overflowing.
+TEST_F(GameFlow, StoredLevelsAtTheEndsOfTheRangeStayInRange) {
+    Stats::Instance().gloabalLevel(INT32_MAX);
+    StartAtLevel(INT32_MAX);
+    const int count = static_cast<int>(AssetCointainer::Instance()->m_levels.size());
+    for (int level : {INT32_MIN, INT32_MIN + 1, INT32_MAX}) {
+        int index = TheGame().GetLevelNum(level);
+        EXPECT_TRUE(index >= 0 && index < count) << level << " plays template " << index;
+    }
+    EXPECT_TRUE(TheGame().m_levelController.Get()) << "a level is loaded";
+    TheGame().onFinish();
+    EXPECT_EQ(Stats::Instance().level(), INT32_MAX);
+    EXPECT_EQ(Stats::Instance().gloabalLevel(), INT32_MAX);
+    TheGame().onSkip();
+    EXPECT_EQ(Stats::Instance().level(), INT32_MAX);
+}
+
 TEST_F(GameFlow, ParkedStagesLeadToTheFinishWithTheStoredProgress) {
     Stats::Instance().gloabalLevel(7);
     StartAtLevel(2);

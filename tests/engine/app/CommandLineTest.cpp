@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -12,17 +13,32 @@ struct Result {
     std::string output; ///< stdout and stderr together
 };
 
-Result RunArcpark(const std::string& args) {
-    std::string cmd = std::string(ARCPARK_EXE) + " " + args + " 2>&1";
+/// Runs the program through the shell; `prefix` goes before it (a `cd`, an `env`). Every run is
+/// bounded, so a hang shows as exit code 124 instead of a stuck test.
+Result RunArcpark(const std::string& args, const std::string& prefix = "") {
+    std::string cmd = prefix + " timeout 60 " + std::string(ARCPARK_EXE) + " " + args + " 2>&1";
     Result r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf;
     size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.output.append(buf.data(), n);
     int status = pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace
@@ -30,26 +46,165 @@ Result RunArcpark(const std::string& args) {
 TEST(CommandLine, BrokenContentExitsNonZeroNamingTheFault) {
     TempDir dir;
     dir.Write("scenes/broken.json", R"({"objects": [{"components": [{"type": "NoSuchThing"}]}]})");
-    Result r = RunArcpark("--headless --frames 1 --content " + dir.Path().string() + " --data-dir " + dir.Path().string() +
-                   "/data --scene scenes/broken.json");
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.output.find("scenes/broken.json:/objects/0/components/0/type: unknown component 'NoSuchThing'"),
-              std::string::npos)
+    Result r = RunArcpark("--headless --frames 1 --content " + dir.Path().string() + " --data-dir " +
+                          dir.Path().string() + "/data --scene scenes/broken.json");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(
+        r.output.find("scenes/broken.json:/objects/0/components/0/type: unknown component 'NoSuchThing'"),
+        std::string::npos)
         << r.output;
-}
-
-TEST(CommandLine, RefusesMalformedArguments) {
-    EXPECT_NE(RunArcpark("--headless --window 12by34").exitCode, 0);
-    EXPECT_NE(RunArcpark("--headless --no-such-flag").exitCode, 0);
-    Result v = RunArcpark("--version");
-    EXPECT_EQ(v.exitCode, 0);
-    EXPECT_NE(v.output.find("arcpark "), std::string::npos);
 }
 
 TEST(CommandLine, HeadlessRunOfASceneFileOutsideContent) {
     TempDir dir;
     dir.Write("mine.json", R"({"objects": [{"name": "A"}]})");
     Result r = RunArcpark("--headless --frames 3 --data-dir " + dir.Path().string() + "/data --scene " +
-                   (dir.Path() / "mine.json").string());
+                          (dir.Path() / "mine.json").string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// Each wrong command line is refused at once with one line naming the fault and exit code 2.
+TEST(CommandLine, WrongCommandLinesAreRefusedWithOneLine) {
+    TempDir dir;
+    const std::string d = dir.Path().string();
+    dir.Write("script.txt", "0.5 down 10 10\n");
+    dir.Write("empty/readme.txt", "not content");
+    std::filesystem::create_directories(dir.Path() / "folder");
+    ASSERT_EQ(::mkfifo((dir.Path() / "pipe").c_str(), 0600), 0);
+    const std::string data = " --data-dir " + d + "/data";
+    struct Case {
+        const char* name;
+        std::string args;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"unknown flag", "--headless --no-such-flag", "no-such-flag"},
+        {"bad window", "--window 12by34", "--window expects WxH"},
+        {"level without solve", "--headless --level 2", "--level works only with --solve"},
+        {"level zero", "--solve --level 0", "--level counts from 1"},
+        {"screenshot headless", "--headless --frames 3 --screenshot " + d + "/a.png",
+         "cannot go with --headless"},
+        {"screenshot unbounded", "--screenshot " + d + "/a.png",
+         "--screenshot needs --frames N or --seconds S"},
+        {"seconds not a number", "--headless --seconds nan", "--seconds expects a number of seconds"},
+        {"negative frames", "--headless --frames -3", "--frames expects a number of frames"},
+        {"missing absolute scene", "--headless --frames 1 --scene /no/such/scene.json",
+         "--scene /no/such/scene.json: cannot be read (no such file)"},
+        {"empty content folder", "--headless --frames 1 --content " + d + "/empty",
+         "holds no scenes/game.json: give the folder that holds scenes/"},
+        {"record over the input",
+         "--headless --frames 1 --input " + d + "/script.txt --record " + d + "/script.txt",
+         "--record and --input name the same file"},
+        {"input is a folder", "--headless --frames 1 --input " + d + "/folder",
+         "folder: is a folder, not a file"},
+        {"input is a device", "--headless --frames 1 --input /dev/zero", "/dev/zero: is a device"},
+        {"input is a pipe", "--headless --frames 1 --input " + d + "/pipe",
+         "pipe: is a pipe, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = RunArcpark(c.args + data);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_NE(r.output.find(c.expect), std::string::npos) << r.output;
+        if (c.args.find("--no-such") == std::string::npos) {
+            EXPECT_EQ(Occurrences(r.output, "\n"), 1u) << r.output;
+        }
+    }
+    EXPECT_EQ(ReadFile(dir.Path() / "script.txt"), "0.5 down 10 10\n") << "the script is left as it was";
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a.png"));
+    Result v = RunArcpark("--version");
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_NE(v.output.find("arcpark "), std::string::npos);
+}
+
+// Run from the source tree (which has a content/ of its own), --content still picks the scene.
+TEST(CommandLine, ContentFolderWinsOverTheWorkingFolder) {
+    TempDir dir;
+    dir.Write("scenes/game.json", R"({"objects": [{"components": [{"type": "OnlyInThisFolder"}]}]})");
+    std::string source = std::filesystem::path(ARCPARK_SOURCE_CONTENT_DIR).parent_path().string();
+    Result r = RunArcpark("--headless --frames 1 --content " + dir.Path().string() + " --data-dir " +
+                              dir.Path().string() + "/data",
+                          "cd " + source + " &&");
+    EXPECT_EQ(r.exitCode, 3) << r.output;
+    EXPECT_NE(
+        r.output.find("scenes/game.json:/objects/0/components/0/type: unknown component 'OnlyInThisFolder'"),
+        std::string::npos)
+        << r.output;
+}
+
+// A settings file that is a pipe with no writer, or a device, neither blocks the start nor the exit.
+TEST(CommandLine, RemoteSettingsFromAPipeOrADeviceNeverBlock) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.Path() / "settings").c_str(), 0600), 0);
+    for (std::string source : {(dir.Path() / "settings").string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(source);
+        Result r = RunArcpark("--headless --frames 30 --data-dir " + dir.Path().string() +
+                              "/data --remote-settings " + source + " --scene " +
+                              std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/scenes/demo.json");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("not a regular file; kept the previous values"), std::string::npos)
+            << r.output;
+    }
+}
+
+TEST(CommandLine, UnusableDataFolderIsSaidOncePlainly) {
+    TempDir dir;
+    dir.Write("file", "x");
+    Result r = RunArcpark("--headless --frames 5 --data-dir " + dir.Path().string() + "/file/data --scene " +
+                          std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/scenes/demo.json");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Occurrences(r.output, "progress will not be kept"), 1u) << r.output;
+}
+
+TEST(CommandLine, NoDisplayIsSaidInsteadOfRunningUnseen) {
+    TempDir dir;
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
+    Result r = RunArcpark("--data-dir " + dir.Path().string() + "/data", env);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+}
+
+TEST(CommandLine, DumpPrefsReadsWithoutChangingAnything) {
+    TempDir dir;
+    const std::string data = dir.Path().string() + "/data";
+    Result none = RunArcpark("--dump-prefs --data-dir " + data);
+    EXPECT_EQ(none.exitCode, 0) << none.output;
+    EXPECT_NE(none.output.find("{}"), std::string::npos) << none.output;
+    EXPECT_FALSE(std::filesystem::exists(data + "/prefs.db")) << "a dump creates no store";
+
+    ASSERT_EQ(RunArcpark("--headless --frames 2 --data-dir " + data).exitCode, 0);
+    ASSERT_TRUE(std::filesystem::exists(data + "/prefs.db"));
+    std::filesystem::permissions(data + "/prefs.db", std::filesystem::perms::owner_read);
+    std::filesystem::permissions(data,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    Result dump = RunArcpark("--dump-prefs --data-dir " + data);
+    std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+    EXPECT_EQ(dump.exitCode, 0) << dump.output;
+    EXPECT_NE(dump.output.find("\"first_start_day\""), std::string::npos) << dump.output;
+}
+
+TEST(CommandLine, CheckContentListsEveryProblemOnce) {
+    TempDir dir;
+    dir.Write("scenes/game.json", R"({"objects": [{"name": "Game", "components": [
+        {"type": "AssetCointainer", "m_levels": ["levels/level_02.json"]}]}]})");
+    dir.Write("levels/level_01.json", R"({"name": "L1", "children": [{"position": [1e999, 0, 0]}]})");
+    dir.Write("levels/level_02.json", R"({"name": "L2"})");
+    dir.Write("prefabs/orphan.json", R"({"components": [{"type": "Nope"}]})");
+    dir.Write("prefabs/uses_orphan.json", R"({"children": [{"prefab": "prefabs/orphan.json"}]})");
+    Result r = RunArcpark("--check-content --content " + dir.Path().string() + " --data-dir " +
+                          dir.Path().string() + "/data");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    const char* expected[] = {
+        "levels/level_01.json:/children/0/position/0: number overflow parsing '1e999' (line 1, column 43)\n",
+        "prefabs/orphan.json:/components/0/type: unknown component 'Nope'\n",
+        "AssetCointainer on 'Game': m_hero: no car template\n",
+        "levels/level_02.json: the root carries no LevelController (level 1)\n",
+    };
+    for (const char* line : expected)
+        EXPECT_EQ(Occurrences(r.output, line), 1u) << line << "\n" << r.output;
+    EXPECT_EQ(Occurrences(r.output, "\n"), 5u) << "four problems and a summary: " << r.output;
+    EXPECT_NE(r.output.find("arcpark: 4 problems in the content folder"), std::string::npos) << r.output;
+
+    Result shipped = RunArcpark("--check-content");
+    EXPECT_EQ(shipped.exitCode, 0) << shipped.output;
 }

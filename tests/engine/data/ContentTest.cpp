@@ -1,8 +1,11 @@
+#include "engine/data/Content.h"
 #include "TestSupport.h"
 #include "engine/core/Reflection.h"
-#include "engine/data/Content.h"
 #include "engine/data/Prefab.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/render/AnimationClip.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +17,9 @@ REGISTER_ENUM(Mode, {{"Once", 0}, {"Loop", 1}, {"PingPong", 2}});
 struct Entry {
     std::string label;
     Ref<SceneObject> object;
-    static void Reflect(TypeBuilder<Entry>& t) { t.Field("label", &Entry::label).Field("object", &Entry::object); }
+    static void Reflect(TypeBuilder<Entry>& t) {
+        t.Field("label", &Entry::label).Field("object", &Entry::object);
+    }
 };
 REGISTER_TYPE(Entry);
 
@@ -91,7 +96,9 @@ TEST_F(ContentFiles, ReadsEveryFieldKind) {
                          "m_list": ["B", null, "B/C"],
                          "m_entries": [{"label": "x", "object": "B/C"}]}]},
         {"name": "B", "active": false, "children": [{"name": "C", "components": [{"type": "Probe", "enabled": false}]}]}
-    ]})", error)) << error;
+    ]})",
+                     error))
+        << error;
     Scene& scene = runner.GetScene();
     SceneObject* a = scene.Find("A");
     ASSERT_NE(a, nullptr);
@@ -126,34 +133,54 @@ TEST_F(ContentFiles, ReadsEveryFieldKind) {
 TEST_F(ContentFiles, BrokenFilesNameFilePointerAndFault) {
     dir.Write("prefabs/loop_a.json", R"({"prefab": "prefabs/loop_b.json"})");
     dir.Write("prefabs/loop_b.json", R"({"prefab": "prefabs/loop_a.json"})");
+    dir.Write("prefabs/bit.json", R"({"name": "Bit", "components": [{"type": "Other"}]})");
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         const char* expect;
     };
     const Case cases[] = {
-        {"not json", "{\"objects\": [", "scenes/test.json: not valid JSON"},
+        {"not json", "{\"objects\": [", "scenes/test.json:/objects/0: not valid JSON"},
+        {"number no double holds", R"({"objects":[{"name":"A","position":[1e999,0,0]}]})",
+         "scenes/test.json:/objects/0/position/0: number overflow parsing '1e999' (line 1, column 37)"},
+        {"number no float holds",
+         R"({"objects": [{"components": [{"type": "Probe", "m_offset": [0, 1e39, 0]}]}]})",
+         "scenes/test.json:/objects/0/components/0/m_offset/1: number out of the range of a float"},
+        {"int past 64 bits",
+         R"({"objects": [{"components": [{"type": "Probe", "m_count": 18446744073709551615}]}]})",
+         "m_count: number out of the 32-bit range"},
+        {"enum past 32 bits", R"({"objects": [{"components": [{"type": "Probe", "m_mode": 4294967296}]}]})",
+         "m_mode: number out of the 32-bit range"},
+        {"override path not a string",
+         R"({"objects": [{"prefab": "prefabs/bit.json", "overrides": [{"path": 7, "type": "Other", "values": {}}]}]})",
+         "scenes/test.json:/objects/0/overrides/0/path: expected a path"},
+        {"long name", R"({"objects": [{"name": ")" + std::string(300, 'n') + R"("}]})",
+         "scenes/test.json:/objects/0/name: a name may be at most 256 bytes"},
         {"no objects", "{}", "scenes/test.json:/objects: expected an array"},
         {"unknown component", R"({"objects": [{"components": [{"type": "Nope"}]}]})",
          "scenes/test.json:/objects/0/components/0/type: unknown component 'Nope'"},
         {"unknown field", R"({"objects": [{"components": [{"type": "Probe", "m_speeed": 1}]}]})",
          "scenes/test.json:/objects/0/components/0/m_speeed: unknown field of Probe"},
-        {"wrong type", R"({"objects": [{}, {"children": [{"components": [{"type": "Probe", "m_speed": "fast"}]}]}]})",
+        {"wrong type",
+         R"({"objects": [{}, {"children": [{"components": [{"type": "Probe", "m_speed": "fast"}]}]}]})",
          "scenes/test.json:/objects/1/children/0/components/0/m_speed: expected a number"},
         {"bad element", R"({"objects": [{"components": [{"type": "Probe", "m_offset": [1, "y", 3]}]}]})",
          "scenes/test.json:/objects/0/components/0/m_offset/1: expected a number"},
         {"dangling reference", R"({"objects": [{"components": [{"type": "Probe", "m_other": "Ghost"}]}]})",
          "scenes/test.json:/objects/0/components/0/m_other: no object at 'Ghost'"},
-        {"wrong component", R"({"objects": [{"components": [{"type": "Probe", "m_peer": "B"}]}, {"name": "B", "components": [{"type": "Other"}]}]})",
+        {"wrong component",
+         R"({"objects": [{"components": [{"type": "Probe", "m_peer": "B"}]}, {"name": "B", "components": [{"type": "Other"}]}]})",
          "m_peer: 'B' has no Probe"},
-        {"bad record field", R"({"objects": [{"components": [{"type": "Probe", "m_entries": [{"labl": "x"}]}]}]})",
+        {"bad record field",
+         R"({"objects": [{"components": [{"type": "Probe", "m_entries": [{"labl": "x"}]}]}]})",
          "m_entries/0/labl: unknown field of Entry"},
         {"bad enum", R"({"objects": [{"components": [{"type": "Probe", "m_mode": "Sideways"}]}]})",
          "m_mode: unknown value 'Sideways'"},
         {"missing prefab", R"({"objects": [{"prefab": "prefabs/none.json"}]})",
          "scenes/test.json:/objects/0/prefab: prefabs/none.json: cannot be read"},
         {"cycle of prefabs", R"({"objects": [{"prefab": "prefabs/loop_a.json"}]})", "cycle of prefabs"},
-        {"path outside content", R"({"objects": [{"prefab": "../secret.json"}]})", "leaves the content folder"},
+        {"path outside content", R"({"objects": [{"prefab": "../secret.json"}]})",
+         "leaves the content folder"},
         {"unknown key", R"({"objects": [{"nmae": "A"}]})", "scenes/test.json:/objects/0/nmae: unknown key"},
         {"bad layer", R"({"objects": [{"layer": "Nowhere"}]})", "/objects/0/layer: expected a layer name"},
     };
@@ -168,7 +195,8 @@ TEST_F(ContentFiles, BrokenFilesNameFilePointerAndFault) {
 }
 
 TEST_F(ContentFiles, NestedPrefabsWithOverrides) {
-    dir.Write("prefabs/wheel.json", R"({"name": "Wheel", "components": [{"type": "Probe", "m_count": 1, "m_other": "Hub"}],
+    dir.Write("prefabs/wheel.json",
+              R"({"name": "Wheel", "components": [{"type": "Probe", "m_count": 1, "m_other": "Hub"}],
         "children": [{"name": "Hub"}]})");
     dir.Write("prefabs/car.json", R"({"name": "Car", "children": [
         {"prefab": "prefabs/wheel.json", "name": "Left", "position": [-1, 0, 0]},
@@ -176,7 +204,9 @@ TEST_F(ContentFiles, NestedPrefabsWithOverrides) {
          "overrides": [{"path": "", "type": "Probe", "values": {"m_count": 2, "m_other": "Left"}}]}]})");
     std::string error;
     ASSERT_TRUE(Load(R"({"objects": [{"prefab": "prefabs/car.json", "name": "MyCar", "position": [0, 0, 5],
-        "overrides": [{"path": "Left", "type": "Probe", "values": {"m_speed": 9}}]}]})", error)) << error;
+        "overrides": [{"path": "Left", "type": "Probe", "values": {"m_speed": 9}}]}]})",
+                     error))
+        << error;
     Scene& scene = runner.GetScene();
     SceneObject* left = scene.Find("MyCar/Left");
     SceneObject* right = scene.Find("MyCar/Right");
@@ -193,7 +223,8 @@ TEST_F(ContentFiles, NestedPrefabsWithOverrides) {
 }
 
 TEST_F(ContentFiles, InstantiateAndCopyRemapReferences) {
-    dir.Write("prefabs/pair.json", R"({"name": "Pair", "components": [{"type": "Probe", "m_peer": "Two", "m_point": "Two",
+    dir.Write("prefabs/pair.json",
+              R"({"name": "Pair", "components": [{"type": "Probe", "m_peer": "Two", "m_point": "Two",
         "m_list": ["Two", "."]}], "children": [{"name": "Two", "components": [{"type": "Probe", "m_peer": "."}]}]})");
     std::string error;
     auto prefab = Prefab::Load("prefabs/pair.json", error);
@@ -221,4 +252,81 @@ TEST_F(ContentFiles, InstantiateAndCopyRemapReferences) {
     EXPECT_EQ(pb->m_other.Get(), outside);
     EXPECT_EQ(twoB->GetComponent<Probe>()->m_peer.Get(), pb);
     EXPECT_EQ(prefab->Root().GetComponent<Probe>()->m_awakeCount, 0) << "templates never run hooks";
+}
+
+// Files that would have crashed the loader (stack), hung it (pipes) or eaten memory: each one is
+// one error naming the file and the place, and nothing of it stays in the scene.
+TEST_F(ContentFiles, HostileFilesFailCleanly) {
+    // An object `depth` children below the top one, which is `leaf`.
+    auto tree = [](int depth, const std::string& leaf) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += R"({"children": [)";
+        text += leaf;
+        for (int i = 0; i < depth; ++i)
+            text += "]}";
+        return text;
+    };
+    auto nested = [&](int depth, const std::string& leaf) {
+        return R"({"objects": [)" + tree(depth, leaf) + "]}";
+    };
+    dir.Write("prefabs/deep.json", tree(40, "{}")); // 41 objects deep
+    std::filesystem::create_directories(dir.Path() / "prefabs/folder.json");
+    ASSERT_EQ(::mkfifo((dir.Path() / "prefabs/pipe.json").c_str(), 0600), 0);
+    dir.Write("prefabs/huge.json", std::string(Content::kMaxJsonBytes + 1, ' '));
+
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"15000 nested children", nested(15000, "{}"), "nested deeper than 256 arrays and objects"},
+        {"object tree too deep", nested(70, "{}"), "/children: objects nested deeper than 64 levels"},
+        {"copy makes the tree too deep", nested(30, R"({"prefab": "prefabs/deep.json"})"),
+         "/prefab: objects nested deeper than 64 levels"},
+        {"long string",
+         R"({"objects": [{"tag": ")" + std::string(Content::kMaxStringBytes + 1, 't') + "\"}]}",
+         "scenes/test.json:/objects/0/tag: a string longer than 65536 bytes"},
+        {"template is a folder", R"({"objects": [{"prefab": "prefabs/folder.json"}]})",
+         "prefabs/folder.json: is a folder, not a file"},
+        {"template is a pipe", R"({"objects": [{"prefab": "prefabs/pipe.json"}]})",
+         "prefabs/pipe.json: is a pipe, not a regular file"},
+        {"template too large", R"({"objects": [{"prefab": "prefabs/huge.json"}]})",
+         "prefabs/huge.json: is larger than 8388608 bytes"},
+    };
+    LogCapture quiet;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(Load(c.text, error));
+        EXPECT_NE(error.find(c.expect), std::string::npos) << error.substr(0, 300);
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+        EXPECT_EQ(runner.GetScene().ObjectCount(), 0u);
+    }
+    std::string error;
+    EXPECT_TRUE(Load(nested(20, R"({"prefab": "prefabs/deep.json"})"), error))
+        << error << ": 61 deep is allowed";
+}
+
+TEST(ContentJson, ParseNamesLineAndColumn) {
+    nlohmann::json doc;
+    std::string error;
+    EXPECT_FALSE(Content::ParseJson("a.json", "{\n  \"k\": [1,\n    2 3]\n}", doc, error));
+    EXPECT_EQ(error.rfind("a.json:/k/2: not valid JSON: ", 0), 0u) << error;
+    EXPECT_NE(error.find("(line 3, column 7)"), std::string::npos) << error;
+    ASSERT_TRUE(
+        Content::ParseJson("b.json", R"({"a/b": {"x~": [true, null, "s", 1.5, -2, 3]}})", doc, error));
+    EXPECT_EQ(doc["a/b"]["x~"], nlohmann::json::parse(R"([true, null, "s", 1.5, -2, 3])"));
+    EXPECT_FALSE(Content::ParseJson("c.json", R"({"a/b": {"x~": 1e400}})", doc, error));
+    EXPECT_EQ(error.rfind("c.json:/a~1b/x~0: number overflow", 0), 0u) << error;
+}
+
+TEST(AnimationClipContent, CurvePropertyMustBeAString) {
+    std::string error;
+    auto clip = AnimationClip::FromJson(
+        "clips/c.json", nlohmann::json::parse(R"({"curves": [{"property": 3, "keys": [[0, 0, 0, 0]]}]})"),
+        error);
+    EXPECT_FALSE(clip);
+    EXPECT_EQ(error, "clips/c.json:/curves/0/property: expected \"position\", \"rotation\" or \"scale\"");
 }
