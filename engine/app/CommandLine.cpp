@@ -22,6 +22,7 @@
 #include "engine/platform/SimulatedAdNetwork.h"
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -233,6 +234,8 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         remoteSettings = commands.remoteSettingsSource();
     // With no address this still loads the cached copy.
     RemoteSettings::Start(remoteSettings);
+    // A local file is in use from the first frame on, however busy the machine.
+    RemoteSettings::WaitForLocalAnswer(std::chrono::seconds(2));
     // Services that outlive the scene are closed on every way out.
     struct Services {
         ~Services() {

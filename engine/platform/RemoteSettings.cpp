@@ -179,7 +179,9 @@ struct FetchResult {
 struct WorkerShared {
     std::mutex mutex;
     std::condition_variable wake;
-    int pending = 0;   ///< fetches asked for and not yet begun; guarded by `mutex`
+    int pending = 0;  ///< fetches asked for and not yet begun; guarded by `mutex`
+    int answered = 0; ///< fetches whose answer is posted to the main thread; guarded by `mutex`
+    std::condition_variable answeredWake;
     bool stop = false; ///< guarded by `mutex`
     std::atomic<bool> abort{false};
     std::atomic<long> timeoutMs{10000};
@@ -456,6 +458,11 @@ void WorkerMain(std::shared_ptr<WorkerShared> shared, Job job) {
         MainThread::Post([generation = job.generation, result = std::move(r)]() mutable {
             Deliver(generation, std::move(result));
         });
+        {
+            std::lock_guard lock(shared->mutex);
+            ++shared->answered;
+        }
+        shared->answeredWake.notify_all();
     }
     if (easy) curl_easy_cleanup(easy);
 }
@@ -521,6 +528,13 @@ void RemoteSettings::Fetch() {
         ++s.shared->pending;
     }
     s.shared->wake.notify_one();
+}
+
+bool RemoteSettings::WaitForLocalAnswer(std::chrono::milliseconds limit) {
+    ServiceState& s = State();
+    if (s.kind != SourceKind::File || !s.shared) return false;
+    std::unique_lock lock(s.shared->mutex);
+    return s.shared->answeredWake.wait_for(lock, limit, [&] { return s.shared->answered > 0; });
 }
 
 void RemoteSettings::Shutdown() {

@@ -23,6 +23,10 @@ public:
     static void Start(std::string_view source);
     /// Fetches again. Every fetch ends in exactly one completed event, posted to the main thread.
     static void Fetch();
+    /// With a local file as the source: waits, at most `limit`, until the first read has its answer
+    /// on the way to the main thread, so the next frame starts with the file's values (a scripted
+    /// run then plays the same every time). False for other sources and when the time ran out.
+    static bool WaitForLocalAnswer(std::chrono::milliseconds limit);
     /// Stops the worker (a transfer under way is abandoned) and joins it; events not yet delivered
     /// are dropped and the values are read again from the cache on their next use. Listeners stay.
     static void Shutdown();

@@ -347,3 +347,17 @@ TEST_F(RemoteSettingsTest, AListenerAddedLateHearsEveryFetchOnceAndInOrder) {
     EXPECT_EQ(m_completions.size(), 2u) << "the early listener is not told twice";
     RemoteSettings::RemoveCompletedListener(lateId);
 }
+
+TEST_F(RemoteSettingsTest, ALocalFileCanBeAwaitedSoTheFirstFrameHasItsValues) {
+    m_dir.Write("settings.json", kDocV2);
+    RemoteSettings::Start((m_dir.Path() / "settings.json").string());
+    ASSERT_TRUE(RemoteSettings::WaitForLocalAnswer(5s));
+    MainThread::Drain(); // the frame loop's first drain
+    EXPECT_EQ(RemoteSettings::GetInt("skip_levels_num", 3), 5);
+    ASSERT_EQ(m_completions.size(), 1u);
+
+    m_server.SetRoute("/settings", {200, kDocV1, "", "", false});
+    RemoteSettings::Start(m_server.Url("/settings"));
+    EXPECT_FALSE(RemoteSettings::WaitForLocalAnswer(5s)) << "only local files are awaited";
+    WaitForCompletions(2);
+}
