@@ -43,8 +43,11 @@ TEST_F(Session, MenuPlayParkWinNextCrashGameOverRestart) {
     EXPECT_EQ(Last("reporter", "level_finish").params["result"], "win");
     const int coins = Stats::Instance().coins();
 
+    const int opportunities = Stats::Instance().adCounter();
     Tap("UI/GameWin/Next");
     RunFor(0.5f);
+    EXPECT_EQ(Stats::Instance().adCounter(), opportunities + 1)
+        << "no rating window: an interstitial opportunity";
     EXPECT_FALSE(Visible("UI/GameWin"));
     EXPECT_TRUE(Visible("UI/MainMenu"));
     EXPECT_FALSE(Visible("UI/RateUS")) << "the rating waits for level 99";

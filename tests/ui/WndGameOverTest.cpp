@@ -1,5 +1,7 @@
 #include "ui/UiSceneFixture.h"
 
+#include "engine/platform/AdNetwork.h"
+#include "engine/platform/SimulatedAdNetwork.h"
 #include "game/Game.h"
 #include "ui/UIProc.h"
 #include "ui/WndGameOver.h"
@@ -12,6 +14,7 @@ TEST_F(GameOverWindow, OfferCountsDownNoThanksComesLateAndTheEndShowsRestart) {
     Stats::Instance().bestScores(300);
     Start();
     RunFor(0.5f);
+    const int opportunities = Stats::Instance().adCounter();
     UIProc::Instance()->ShowGameOver(true, 120);
     Frame();
     EXPECT_TRUE(Visible("UI/GameOver/Continue"));
@@ -37,6 +40,9 @@ TEST_F(GameOverWindow, OfferCountsDownNoThanksComesLateAndTheEndShowsRestart) {
     RunFor(0.1f);
     EXPECT_FALSE(Visible("UI/GameOver/Continue")) << "the offer ends 5.5 s after opening";
     EXPECT_TRUE(Visible("UI/GameOver/Restart"));
+    EXPECT_EQ(Stats::Instance().adCounter(), opportunities + 1) << "its end is an interstitial opportunity";
+    Tap("UI/GameOver/NoThanks");
+    EXPECT_EQ(Stats::Instance().adCounter(), opportunities + 2) << "so is no thanks";
     EXPECT_FLOAT_EQ(UIProc::Instance()->m_wndGameOver->m_timeShow, -1);
 }
 
@@ -49,6 +55,7 @@ TEST_F(GameOverWindow, NoOfferOnTheFirstStageAndARewardedContinueClosesTheWindow
     EXPECT_FALSE(Visible("UI/GameOver/Continue"));
 
     UIProc::Instance()->m_wndGameOver->Show(false);
+    const int opportunities = Stats::Instance().adCounter();
     UIProc::Instance()->ShowGameOver(true, 40);
     RunFor(0.3f);
     Tap("UI/GameOver/Continue");
@@ -57,6 +64,37 @@ TEST_F(GameOverWindow, NoOfferOnTheFirstStageAndARewardedContinueClosesTheWindow
     EXPECT_EQ(Last("reporter", "video_ads_watch").params["placement"], "continue");
     EXPECT_FALSE(Visible("UI/GameOver"));
     EXPECT_FLOAT_EQ(UIProc::Instance()->m_wndGameOver->m_timeShow, -1) << "the video stopped the countdown";
+    RunFor(6.0f);
+    EXPECT_EQ(Stats::Instance().adCounter(), opportunities)
+        << "no interstitial opportunity after a continue video";
+}
+
+// Without a debug build the video plays first: the window waits for the reward.
+TEST_F(GameOverWindow, ContinueHidesTheWindowOnlyWhenTheVideoHasPaid) {
+    Application::SetDebugBuild(false);
+    AdNetworkSettings s;
+    s.initDelay = 0.5;
+    s.loadLatency = 0.2;
+    s.fillRate = 1;
+    s.timeoutRate = 0;
+    s.bannerRefresh = 0;
+    AdNetwork::SetCurrent(std::make_unique<SimulatedAdNetwork>(s));
+    Start();
+    RunFor(2.0f);
+    ASSERT_TRUE(ADs::HasRewardedVideo());
+    UIProc::Instance()->ShowGameOver(true, 40);
+    RunFor(0.3f);
+    const int opportunities = Stats::Instance().adCounter();
+    Tap("UI/GameOver/Continue");
+    EXPECT_TRUE(Visible("UI/GameOver")) << "the video has only started";
+    EXPECT_TRUE(Visible("UI/GameOver/Restart"));
+    EXPECT_FALSE(Visible("UI/GameOver/Continue"));
+    EXPECT_EQ(Last("engine", "REWARDED_OK_CLICK_CONTINUE").event, "");
+    RunFor(s.rewardedSeconds + s.viewerCloseDelay + 1.0f);
+    EXPECT_FALSE(Visible("UI/GameOver")) << "the reward closed it";
+    EXPECT_EQ(Last("engine", "REWARDED_OK_CLICK_CONTINUE").params["level"], 1);
+    EXPECT_EQ(Stats::Instance().adCounter(), opportunities);
+    Application::SetDebugBuild(true);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,6 +158,48 @@ TEST(Raycasts, InactiveAndDisabledCollidersLeaveTheWorld) {
     runner.GetScene().Destroy(ground);
     runner.StepFrame();
     EXPECT_FALSE(down());
+}
+
+TEST(Raycasts, StaticCollidersFollowTheirTransformAndItsParents) {
+    SceneRunner runner;
+    Scene& scene = runner.GetScene();
+    SceneObject* stand = scene.CreateObject("stand");
+    SceneObject* box = MakeBox(scene, "box", Vec3(0), Vec3(1), false, &stand->GetTransform());
+    runner.StepFrame();
+    auto hitsAt = [](float x) { return Physics::Raycast(Vec3(x, 5, 0), Vec3(0, -1, 0), 10).has_value(); };
+    ASSERT_TRUE(hitsAt(0));
+    struct Step {
+        const char* name;
+        std::function<void()> move;
+        float expectAt;
+    };
+    const Step steps[] = {
+        {"moved itself", [&] { box->GetTransform().SetPosition(Vec3(10, 0, 0)); }, 10},
+        {"moved, read by someone, moved again",
+         [&] {
+             box->GetTransform().SetPosition(Vec3(20, 0, 0));
+             (void)box->GetTransform().Position();
+             box->GetTransform().SetPosition(Vec3(30, 0, 0));
+         },
+         30},
+        {"its parent moved twice",
+         [&] {
+             stand->GetTransform().SetPosition(Vec3(-5, 0, 0));
+             stand->GetTransform().SetPosition(Vec3(-10, 0, 0));
+         },
+         20},
+        {"moved back where it was", [&] { box->GetTransform().SetPosition(Vec3(0, 0, 0)); }, 0},
+    };
+    float before = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.move();
+        runner.StepFrame();
+        runner.StepFrame(); // at least one fixed step
+        EXPECT_TRUE(hitsAt(s.expectAt));
+        EXPECT_FALSE(hitsAt(before));
+        before = s.expectAt;
+    }
 }
 
 TEST(Raycasts, RemovingCollidersInAnyOrderLeavesTheRestInPlace) {
