@@ -223,13 +223,13 @@ bool Content::ParseJson(std::string_view name, std::string_view text, json& out,
     try {
         ok = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true);
     } catch (const json::exception& e) {
-        error = std::string(name) + ": " + e.what();
+        error = OneLine(std::string(name) + ": " + e.what());
         return false;
     }
     if (!ok) {
-        error = std::string(name);
-        if (!builder.ErrorPointer().empty()) error += ":" + builder.ErrorPointer();
-        error += ": " + (builder.Error().empty() ? std::string("not valid JSON") : builder.Error());
+        error = OneLine(name);
+        if (!builder.ErrorPointer().empty()) error += ":" + OneLine(builder.ErrorPointer());
+        error += ": " + OneLine(builder.Error().empty() ? std::string("not valid JSON") : builder.Error());
         if (builder.HasErrorOffset()) {
             size_t line = 0, column = 0;
             LineAndColumn(text, builder.ErrorOffset(), line, column);
@@ -239,6 +239,29 @@ bool Content::ParseJson(std::string_view name, std::string_view text, json& out,
     }
     out = std::move(doc);
     return true;
+}
+
+std::string Content::OneLine(std::string_view message) {
+    std::string out;
+    out.reserve(message.size());
+    for (char c : message) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (u < 0x20 || u == 0x7f) {
+            const char* hex = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 bool Content::ReadJson(std::string_view relative, json& out, std::string& error) {

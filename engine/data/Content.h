@@ -32,6 +32,9 @@ public:
     /// column C)" when it is not valid, naming the place where reading stopped. Never throws.
     static bool ParseJson(std::string_view name, std::string_view text, nlohmann::json& out,
                           std::string& error);
+    /// A message made one line: control characters from content (a key or name holding a line
+    /// break) are written as escapes.
+    static std::string OneLine(std::string_view message);
     /// ReadText and ParseJson in one.
     static bool ReadJson(std::string_view relative, nlohmann::json& out, std::string& error);
     /// The same for a file given by its own path (outside the content folder).

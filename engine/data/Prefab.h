@@ -23,7 +23,8 @@ public:
     /// Loads (once) and caches a prefab file under the content folder.
     static std::shared_ptr<const Prefab> Load(std::string_view path, std::string& error);
     /// For template fields: the value is the prefab's path.
-    static std::shared_ptr<const Prefab> LoadAsset(const nlohmann::json& value, LoadContext& ctx, std::string& error);
+    static std::shared_ptr<const Prefab> LoadAsset(const nlohmann::json& value, LoadContext& ctx,
+                                                   std::string& error);
     /// Forgets every cached prefab (tests; live copies are unaffected).
     static void ClearCache();
 

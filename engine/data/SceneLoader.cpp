@@ -297,6 +297,12 @@ bool SceneLoader::LoadSceneText(std::string_view name, std::string_view text, Sc
 }
 
 bool SceneLoader::LoadSceneJson(std::string_view name, const json& doc, Scene& scene, std::string& error) {
+    if (BuildScene(name, doc, scene, error)) return true;
+    error = Content::OneLine(error);
+    return false;
+}
+
+bool SceneLoader::BuildScene(std::string_view name, const json& doc, Scene& scene, std::string& error) {
     std::string file(name);
     if (!doc.is_object()) return error = file + ": expected an object with \"objects\"", false;
     for (auto& [key, value] : doc.items()) {
@@ -394,7 +400,10 @@ std::shared_ptr<const Prefab> Prefab::Load(std::string_view path, std::string& e
     auto it = cache.loaded.find(path);
     if (it != cache.loaded.end()) return it->second;
     auto prefab = SceneLoader::LoadPrefabFile(path, error);
-    if (!prefab) return nullptr;
+    if (!prefab) {
+        error = Content::OneLine(error);
+        return nullptr;
+    }
     cache.loaded.emplace(std::string(path), prefab);
     return prefab;
 }

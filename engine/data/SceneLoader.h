@@ -23,4 +23,6 @@ public:
 private:
     friend class Prefab;
     static std::shared_ptr<Prefab> LoadPrefabFile(std::string_view path, std::string& error);
+    static bool BuildScene(std::string_view name, const nlohmann::json& doc, Scene& scene,
+                           std::string& error);
 };

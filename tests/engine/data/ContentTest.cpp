@@ -288,6 +288,7 @@ TEST_F(ContentFiles, HostileFilesFailCleanly) {
         {"long string",
          R"({"objects": [{"tag": ")" + std::string(Content::kMaxStringBytes + 1, 't') + "\"}]}",
          "scenes/test.json:/objects/0/tag: a string longer than 65536 bytes"},
+        {"key with a line break", R"({"objects": [{"a\nb": 1}]})", "scenes/test.json:/objects/0/a\\nb: unknown key"},
         {"template is a folder", R"({"objects": [{"prefab": "prefabs/folder.json"}]})",
          "prefabs/folder.json: is a folder, not a file"},
         {"template is a pipe", R"({"objects": [{"prefab": "prefabs/pipe.json"}]})",
