@@ -129,7 +129,9 @@ TEST_F(GameFlow, ParkedStagesLeadToTheFinishWithTheStoredProgress) {
     auto* win = GetScene().Find("UI/GameWin")->GetComponent<wndGameWin>();
     EXPECT_EQ(win->m_txtComplete->GetText(), "LEVEL 3\nCOMPLETED!")
         << "the win window gets the level already reached";
-    EXPECT_EQ(win->m_totalCoins, TheGame().m_coinPerLevel);
+    // The coins on the bent ways were driven through, and the win pays them with the level's own.
+    EXPECT_GT(LevelController::m_collectedCoinsTotal, 0);
+    EXPECT_EQ(win->m_totalCoins, TheGame().m_coinPerLevel + LevelController::m_collectedCoinsTotal);
     EXPECT_FALSE(Visible("UI/GameOver"));
 }
 
@@ -219,6 +221,8 @@ TEST_F(GameFlow, ContinueResumesAtTheCrashedStageWithEarlierCoins) {
     RunFor(1.85f);              // stage 0 parked; stage 1 ready
     ASSERT_EQ(Level().m_index, 1);
     ASSERT_TRUE(Level().isReady);
+    const int earned = LevelController::m_collectedCoinsTotal; // the two above and the track's
+    ASSERT_GE(earned, 2);
     Level().AddCoin(); // picked up in the stage that will crash: lost with it
     Shoot();
     RunFor(0.2f);
@@ -237,10 +241,10 @@ TEST_F(GameFlow, ContinueResumesAtTheCrashedStageWithEarlierCoins) {
     ASSERT_NE(&Level(), crashed) << "the level was loaded again";
     EXPECT_EQ(Level().m_index, 1);
     EXPECT_FALSE(TheGame().IsGamover());
-    EXPECT_EQ(LevelController::m_collectedCoinsTotal, 2);
+    EXPECT_EQ(LevelController::m_collectedCoinsTotal, earned);
     EXPECT_EQ(LevelController::passengers.size(), 1u);
     EXPECT_EQ(Stats::Instance().scores(), 1);
-    EXPECT_EQ(Level().GetTotalCoins(), 2 + TheGame().m_coinPerLevel);
+    EXPECT_EQ(Level().GetTotalCoins(), earned + TheGame().m_coinPerLevel);
     EXPECT_FALSE(Level().m_levelParts[0]->GetSceneObject().ActiveSelf());
     EXPECT_TRUE(Level().m_levelParts[1]->GetSceneObject().ActiveSelf());
     EXPECT_TRUE(Level().m_levelParts[1]->m_target->GetSceneObject().ActiveSelf());
