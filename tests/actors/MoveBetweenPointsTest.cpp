@@ -54,13 +54,31 @@ TEST_F(Movers, RouteModesFollowTheirSegmentsInTime) {
     const std::vector<Vec3> three = {Vec3(0), Vec3(10, 0, 0), Vec3(10, 0, 10)};
     const RouteCase cases[] = {
         // t0 = 9 would be far slower: it is never used on a two-point shuttle from point 0.
-        {"two-point ping-pong runs every leg in t1", Loop::PingPong, two, {9, 1}, true,
+        {"two-point ping-pong runs every leg in t1",
+         Loop::PingPong,
+         two,
+         {9, 1},
+         true,
          {{0.5f, 5}, {1.0f, 10}, {1.5f, 5}, {2.0f, 0}, {2.5f, 5}}},
         {"none stays on the last point", Loop::None, three, {}, true, {{2.5f, 5}, {12.0f, 10}}},
-        {"circle closes back to point 0", Loop::Circle, three, {1, 1, 1}, true,
+        {"circle closes back to point 0",
+         Loop::Circle,
+         three,
+         {1, 1, 1},
+         true,
          {{0.5f, 5}, {1.5f, 10}, {2.5f, 5}, {2.95f, 0.5f}}},
-        {"circle starting backward never advances", Loop::Circle, three, {1, 1, 1}, false, {{0.5f, 0}, {3.0f, 0}}},
-        {"repeat jumps back to point 0 without a template", Loop::Repeat, two, {}, true, {{0.5f, 1}, {5.1f, 0.2f}}},
+        {"circle starting backward never advances",
+         Loop::Circle,
+         three,
+         {1, 1, 1},
+         false,
+         {{0.5f, 0}, {3.0f, 0}}},
+        {"repeat jumps back to point 0 without a template",
+         Loop::Repeat,
+         two,
+         {},
+         true,
+         {{0.5f, 1}, {5.1f, 0.2f}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,25 +39,41 @@ std::vector<int> ShippedStageCounts() {
     return counts;
 }
 
-// Every shipped level must stay solvable: the solver prints one parking line per stage.
-TEST(LevelSolver, EveryShippedStageCanBeParked) {
-    const std::vector<int> counts = ShippedStageCounts();
-    ASSERT_GE(counts.size(), 3u);
-    for (size_t i = 0; i < counts.size(); ++i) {
-        const int level = static_cast<int>(i) + 1;
-        SCOPED_TRACE(level);
-        int status = 0;
-        const std::string out = RunExe("--headless --solve --level " + std::to_string(level), status);
-        EXPECT_EQ(status, 0) << out;
-        int parked = 0;
-        std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("level " + std::to_string(level) + " stage ", 0) == 0 && line.ends_with(" parks"))
-                ++parked;
-        }
-        EXPECT_EQ(parked, counts[i]) << out;
-    }
+/// Level numbers from 1, one per shipped template.
+std::vector<int> ShippedLevels() {
+    std::vector<int> levels;
+    for (size_t i = 0; i < ShippedStageCounts().size(); ++i)
+        levels.push_back(static_cast<int>(i) + 1);
+    return levels;
 }
+
+TEST(LevelSolver, TheGameShipsEightLevelsAtLeast) {
+    EXPECT_GE(ShippedStageCounts().size(), 8u);
+}
+
+class ShippedLevel : public ::testing::TestWithParam<int> {};
+
+// Every shipped level must stay solvable by a fair shot: the solver prints one parking line per
+// stage, and a stage with traffic that parks only at a lucky moment fails.
+TEST_P(ShippedLevel, EveryStageCanBeParked) {
+    const int level = GetParam();
+    const int stages = ShippedStageCounts()[static_cast<size_t>(level - 1)];
+    int status = 0;
+    const std::string out = RunExe("--headless --solve --level " + std::to_string(level), status);
+    EXPECT_EQ(status, 0) << out;
+    int parked = 0;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("level " + std::to_string(level) + " stage ", 0) == 0 && line.ends_with(" parks"))
+            ++parked;
+    }
+    EXPECT_EQ(parked, stages) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::ValuesIn(ShippedLevels()),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return "Level" + std::to_string(param.param);
+                         });
 
 TEST(LevelSolver, RefusesALevelThatIsNotShipped) {
     int status = 0;
