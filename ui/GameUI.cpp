@@ -1,29 +1,116 @@
 #include "ui/GameUI.h"
 
+#include "effects/EffectProc.h"
+#include "effects/FxRotateZ.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/data/Prefab.h"
+#include "engine/ui/RectTransform.h"
+#include "game/Game.h"
+#include "game/LevelController.h"
 #include "persistence/Stats.h"
+#include "ui/UiCheckPoint.h"
 
 REGISTER_TYPE(GameUI);
 
 void GameUI::Reflect(TypeBuilder<GameUI>& t) {
-    t.Field("m_txtScore", &GameUI::m_txtScore).Field("m_btnSkip", &GameUI::m_btnSkip);
+    t.Field("m_txtScore", &GameUI::m_txtScore)
+        .Field("m_checkPoint", &GameUI::m_checkPoint)
+        .Field("m_progressBarRoot", &GameUI::m_progressBarRoot)
+        .Field("m_levelSignCurrent", &GameUI::m_levelSignCurrent)
+        .Field("m_levelSignNext", &GameUI::m_levelSignNext)
+        .Field("m_btnSkip", &GameUI::m_btnSkip)
+        .Field("m_txtCurrentLevel", &GameUI::m_txtCurrentLevel)
+        .Field("m_txtNextLevel", &GameUI::m_txtNextLevel)
+        .Field("m_imgProgressBar", &GameUI::m_imgProgressBar)
+        .Method("SkipBtnAnim", &GameUI::SkipBtnAnim);
+}
+
+void GameUI::Awake() {
+    s_instance = this;
 }
 
 void GameUI::Start() {
     UpdateUI(Stats::Instance().scores());
+    NewProgressBar();
     UpdateLevelState(0);
+    InvokeRepeating("SkipBtnAnim", kWiggleEvery, kWiggleEvery);
 }
 
 void GameUI::UpdateUI(int scores) {
     if (m_txtScore) m_txtScore->SetText(std::to_string(scores));
-    Stats& stats = Stats::Instance();
-    if (m_btnSkip) m_btnSkip->SetActive(stats.restarts() >= Stats::GetRemoteInt("skip_levels_num", 3));
+    if (m_btnSkip)
+        m_btnSkip->SetActive(Stats::Instance().restarts() >= Stats::GetRemoteInt("skip_levels_num", 3));
 }
 
-// The check-point bar is built with the in-level display's own issue; the stage in progress is kept.
+namespace {
+void PlaceLocal(SceneObject& o, float x, float y) {
+    Transform& t = o.GetTransform();
+    Vec3 p = t.LocalPosition();
+    t.SetLocalPosition({x, y, p.z});
+}
+} // namespace
+
+void GameUI::NewProgressBar() {
+    const Game* game = Game::Instance();
+    const int n = game && game->m_levelController ? game->m_levelController->GetLevelParts() : 0;
+    const float y = m_levelSignCurrent ? m_levelSignCurrent->GetTransform().LocalPosition().y : 0;
+
+    for (const Ref<SceneObject>& marker : m_LevelCheckPoint) {
+        if (marker) GetScene().Destroy(marker.Get());
+    }
+    m_LevelCheckPoint.clear();
+
+    const int level = Stats::Instance().level();
+    if (m_txtCurrentLevel) m_txtCurrentLevel->SetText(std::to_string(level));
+    if (m_txtNextLevel) m_txtNextLevel->SetText(std::to_string(level + 1));
+    if (m_levelSignCurrent) PlaceLocal(*m_levelSignCurrent, -kBarWidth / 2, y);
+    if (m_levelSignNext) PlaceLocal(*m_levelSignNext, kBarWidth / 2, y);
+    if (m_imgProgressBar) {
+        if (auto* r = m_imgProgressBar->GetComponent<RectTransform>()) r->SetSize({kBarWidth, r->Size().y});
+    }
+
+    if (!m_checkPoint) return;
+    Transform* parent = m_progressBarRoot ? &m_progressBarRoot->GetTransform() : nullptr;
+    const float step = kMarkersSpan / static_cast<float>(n > 0 ? n : 1);
+    for (int i = 0; i < n; ++i) {
+        SceneObject* marker = Instantiate(*m_checkPoint, Vec3(0), Math::Identity(), parent);
+        marker->SetActive(true);
+        Transform& t = marker->GetTransform();
+        t.SetLocalPosition({step * static_cast<float>(i) - step * static_cast<float>(n - 1) * 0.5f, y, 0});
+        t.SetLocalRotation(Math::Identity());
+        t.SetLocalScale(Vec3(1));
+        m_LevelCheckPoint.push_back(marker);
+    }
+    m_checkPoint->SetActive(false);
+}
+
 void GameUI::UpdateLevelState(int currentLevel) {
-    m_currentStage = currentLevel;
+    if (currentLevel == 0) NewProgressBar();
+    for (size_t i = 0; i < m_LevelCheckPoint.size(); ++i) {
+        UiCheckPoint* marker =
+            m_LevelCheckPoint[i] ? m_LevelCheckPoint[i]->GetComponent<UiCheckPoint>() : nullptr;
+        if (!marker) continue;
+        const int stage = static_cast<int>(i);
+        if (stage < currentLevel)
+            marker->SetCompete();
+        else if (stage == currentLevel)
+            marker->SetInProgress();
+        else
+            marker->SetEmpty();
+    }
 }
 
 void GameUI::HideSkipButton() {
     if (m_btnSkip) m_btnSkip->SetActive(false);
+}
+
+void GameUI::SkipBtnAnim() {
+    if (!m_btnSkip || !m_btnSkip->ActiveSelf()) return;
+    if (Random::Range(0, 100) >= 80) return;
+    EffectProc* proc = m_btnSkip->GetComponent<EffectProc>();
+    if (!proc || proc->HasEffects()) return;
+    proc->AddEffect(std::make_unique<FxRotateZ>(0.0f, 15.0f, true, 0.13f, false));
+    proc->AddEffect(std::make_unique<FxRotateZ>(15.0f, -8.0f, true, 0.12f, false));
+    proc->AddEffect(std::make_unique<FxRotateZ>(-8.0f, 0.0f, true, 0.10f, false));
 }

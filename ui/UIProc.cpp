@@ -12,7 +12,10 @@
 #include "ui/GameUI.h"
 #include "ui/Window.h"
 #include "ui/WndGameOver.h"
+#include "ui/WndMainMenu.h"
+#include "ui/WndRateUS.h"
 #include "ui/wndGameWin.h"
+#include "ui/wndMessage.h"
 
 REGISTER_TYPE(UIProc);
 
@@ -33,7 +36,9 @@ void UIProc::Reflect(TypeBuilder<UIProc>& t) {
         .Method("onClickSkipLevel", &UIProc::onClickSkipLevel)
         .Method("onClickPlayMain", &UIProc::onClickPlayMain)
         .Method("onClickNext", &UIProc::onClickNext)
-        .Method("onClickRestart", &UIProc::onClickRestart);
+        .Method("onClickRestart", &UIProc::onClickRestart)
+        .Method("RestartLevel", &UIProc::RestartLevel)
+        .Method("SetCanvasForStore", &UIProc::SetCanvasForStore);
 }
 
 namespace {
@@ -44,9 +49,27 @@ const char* TrueFalse(bool b) {
 
 void UIProc::Awake() {
     s_instance = this;
-    if (m_devMenu) m_devMenu->SetActive(Application::IsDebugBuild());
-    if (Application::IsDebugBuild() && m_OutTo) m_OutTo->Instantiate(&GetTransform());
-    if (Canvas* canvas = GetComponent<Canvas>()) canvas->SetRenderMode(CanvasRenderMode::ScreenSpaceCamera);
+    const bool debug = Application::IsDebugBuild();
+    if (m_devMenu) m_devMenu->SetActive(debug);
+    if (debug && m_OutTo) m_OutTo->Instantiate(&GetTransform());
+    // Debug lines are written only while their text is shown, so release runs keep none.
+    if (m_txtDebug) m_txtDebug->GetSceneObject().SetActive(debug);
+    // The scene chooses the mode (overlay in the game); a camera-mode canvas is pulled in front
+    // of the road, since at the default distance the world would cover every widget.
+    if (Canvas* canvas = GetComponent<Canvas>())
+        SetCanvasForStore(canvas->RenderMode() == CanvasRenderMode::ScreenSpaceCamera);
+}
+
+void UIProc::SetCanvasForStore(bool isEnable) {
+    Canvas* canvas = GetComponent<Canvas>();
+    if (!canvas) return;
+    canvas->SetRenderMode(isEnable ? CanvasRenderMode::ScreenSpaceCamera
+                                   : CanvasRenderMode::ScreenSpaceOverlay);
+    canvas->SetPlaneDistance(kCanvasPlaneDistance);
+}
+
+void UIProc::RestartLevel() {
+    Application::ReloadScene();
 }
 
 void UIProc::Start() {
@@ -90,8 +113,14 @@ void UIProc::ShowWin(int level, int totalCoins) {
     if (m_gameUI) m_gameUI->HideSkipButton();
 }
 
-bool UIProc::ShowRateUS(bool) {
-    return false;
+bool UIProc::ShowRateUS(bool force) {
+    if (!m_wndRateUS || !m_wndRateUS->CanShow(force)) return false;
+    m_wndRateUS->Show(true);
+    return true;
+}
+
+void UIProc::ShowMessage(const std::string& text) {
+    if (m_msg) m_msg->Show(text);
 }
 
 void UIProc::NextPart(int level) {

@@ -13,7 +13,10 @@ class Game;
 class GameUI;
 class Window;
 class WndGameOver;
+class WndMainMenu;
+class WndRateUS;
 class wndGameWin;
+class wndMessage;
 
 /// The one user-interface controller: starts the services, opens the windows for the game flow,
 /// owns the buttons that lead back into it, and keeps the on-screen debug text.
@@ -25,19 +28,21 @@ public:
     Ref<Text> m_txtDebug;
     Ref<GameUI> m_gameUI;
     Ref<Game> m_game;
-    Ref<Window> m_mainMenu;
+    Ref<WndMainMenu> m_mainMenu;
     Ref<WndGameOver> m_wndGameOver;
     Ref<wndGameWin> m_wndGameWin;
     Ref<Window> m_wndShop;
-    Ref<Window> m_wndRateUS;
-    Ref<Window> m_msg;
+    Ref<WndRateUS> m_wndRateUS;
+    Ref<wndMessage> m_msg;
     Ref<SceneObject> m_devMenu;
     int m_txtDebugLines = 0;
 
     void ShowMainMenu(bool show);
     void ShowGameOver(bool canContinue, int scores);
     void ShowWin(int level, int totalCoins);
+    /// Shows the rating window when its schedule allows; true when it did.
     bool ShowRateUS(bool force);
+    void ShowMessage(const std::string& text);
     void NextPart(int level);
     /// One line of the debug text, which holds at most 35.
     void DebugOut(const std::string& str);
@@ -49,11 +54,18 @@ public:
     void onClickNext();
     void onClickRestart();
 
+    /// Reloads the running scene from its file.
+    void RestartLevel();
+    /// Camera mode (true) or overlay (false); either way the interface stays in front of the world.
+    void SetCanvasForStore(bool isEnable);
+
     void Awake() override;
     void Start() override;
     static void Reflect(TypeBuilder<UIProc>& t);
 
     static constexpr int kMaxDebugLines = 35;
+    /// World units in front of the camera for camera mode: nearer than any of the stage.
+    static constexpr float kCanvasPlaneDistance = 3.0f;
 
 private:
     static inline Ref<UIProc> s_instance;

@@ -1,5 +1,7 @@
 #include "ui/WndGameOver.h"
 
+#include "effects/EffectProc.h"
+#include "effects/FxScore.h"
 #include "engine/core/Time.h"
 #include "game/Game.h"
 #include "persistence/Stats.h"
@@ -17,13 +19,18 @@ void WndGameOver::Reflect(TypeBuilder<WndGameOver>& t) {
         .Field("m_txtCompleted", &WndGameOver::m_txtCompleted)
         .Field("m_txtScores", &WndGameOver::m_txtScores)
         .Field("m_txtBest", &WndGameOver::m_txtBest)
+        .Method("DisableContinue", &WndGameOver::DisableContinue)
+        .Method("CancelContinueInt", &WndGameOver::CancelContinueInt)
         .Method("ShowNoThanks", &WndGameOver::ShowNoThanks)
         .Method("onClickContinueCancel", &WndGameOver::onClickContinueCancel);
 }
 
 void WndGameOver::Show(bool canContinue, int scores) {
     Window::Show(true);
-    if (m_txtScores) m_txtScores->SetText(std::to_string(scores));
+    if (m_txtScores) {
+        EffectProc::GetProc(&m_txtScores->GetSceneObject())
+            ->AddEffect(std::make_unique<FxScore>(0, scores, "{0}", 0.4f));
+    }
     if (m_txtBest) m_txtBest->SetText(std::to_string(Stats::Instance().bestScores()));
     if (m_txtCompleted) {
         Game* game = Game::Instance();

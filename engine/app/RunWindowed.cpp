@@ -95,6 +95,9 @@ int RunWindowed(App& app, const RunOptions& options) {
             case WindowEvent::Type::PointerUp:
                 Input::FeedPointer(PointerAction::Up, e.x, e.y, e.finger);
                 break;
+            case WindowEvent::Type::KeyDown:
+                Input::FeedKey(e.key);
+                break;
             }
         }
     };

@@ -16,8 +16,21 @@ struct PointerEvent {
     PointerAction action;
     float x;
     float y;
-    double time; ///< game seconds; replayed events only
+    double time;                 ///< game seconds; replayed events only
+    KeyCode key = KeyCode::None; ///< set: a key press, not a pointer event
 };
+
+constexpr unsigned KeyBit(KeyCode k) {
+    return 1u << static_cast<unsigned>(k);
+}
+
+const struct {
+    KeyCode key;
+    const char* name;
+} kKeyNames[] = {{KeyCode::Return, "return"},
+                 {KeyCode::Escape, "escape"},
+                 {KeyCode::Space, "space"},
+                 {KeyCode::Backspace, "backspace"}};
 
 // A replayed event whose time has been reached within this much still counts: script times are
 // written with six decimals.
@@ -95,6 +108,30 @@ void Input::FeedPointer(PointerAction action, float x, float y, int64_t finger) 
     s.fed.push_back({action, x, y, 0});
 }
 
+void Input::FeedKey(KeyCode key) {
+    InputState& s = State();
+    if (s.replaying || key == KeyCode::None) return;
+    s.fed.push_back({PointerAction::Move, 0, 0, 0, key});
+}
+
+bool Input::GetKeyDown(KeyCode key) {
+    return key != KeyCode::None && (s_keysThisFrame & KeyBit(key)) != 0;
+}
+
+KeyCode Input::KeyFromName(std::string_view name) {
+    for (const auto& k : kKeyNames) {
+        if (name == k.name) return k.key;
+    }
+    return KeyCode::None;
+}
+
+const char* Input::KeyName(KeyCode key) {
+    for (const auto& k : kKeyNames) {
+        if (k.key == key) return k.name;
+    }
+    return "none";
+}
+
 void Input::BeginFrame() {
     InputState& s = State();
     // The input phase runs once a frame, however many callers ask for it.
@@ -103,10 +140,19 @@ void Input::BeginFrame() {
 
     s_downThisFrame = false;
     s_upThisFrame = false;
+    s_keysThisFrame = 0;
     const double now = Time::TimeSinceStartPrecise();
     bool edgeApplied = false;
 
     auto apply = [&](const PointerEvent& e) -> bool {
+        if (e.key != KeyCode::None) {
+            s_keysThisFrame |= KeyBit(e.key);
+            if (s.record) {
+                std::fprintf(s.record, "%.6f key %s\n", now, KeyName(e.key));
+                std::fflush(s.record);
+            }
+            return true;
+        }
         if (IsEdge(e.action)) {
             // One press or release a frame; a state that would not change is dropped.
             if (edgeApplied) return false;
@@ -164,6 +210,25 @@ bool Input::StartReplay(const std::string& path, std::string& error) {
         std::istringstream words(line);
         PointerEvent e{};
         std::string action, rest;
+        if (std::istringstream keyWords(line); keyWords >> e.time >> action && action == "key") {
+            std::string name;
+            if (!(keyWords >> name) || (keyWords >> rest)) {
+                error = path + ":" + std::to_string(lineNo) + ": expected '<seconds> key <name>'";
+                return false;
+            }
+            e.key = KeyFromName(name);
+            if (e.key == KeyCode::None) {
+                error = path + ":" + std::to_string(lineNo) + ": unknown key '" + name + "'";
+                return false;
+            }
+            if (!std::isfinite(e.time) || e.time < 0 || e.time < lastTime) {
+                error = path + ":" + std::to_string(lineNo) + ": time must be finite and not go back";
+                return false;
+            }
+            lastTime = e.time;
+            events.push_back(e);
+            continue;
+        }
         if (!(words >> e.time >> action >> e.x >> e.y) || (words >> rest)) {
             error = path + ":" + std::to_string(lineNo) + ": expected '<seconds> <down|move|up> <x> <y>'";
             return false;
@@ -207,7 +272,8 @@ bool Input::StartRecording(const std::string& path, std::string& error) {
     }
     s.recordPath = path;
     std::fprintf(s.record,
-                 "# pointer script: <game seconds> <down|move|up> <x> <y>, pixels from the top-left\n");
+                 "# pointer script: <game seconds> <down|move|up> <x> <y>, pixels from the top-left;"
+                 " <game seconds> key <name>\n");
     std::fflush(s.record);
     return true;
 }
@@ -232,5 +298,6 @@ void Input::Reset() {
     s.fingersDown = 0;
     s.lastFrame = UINT64_MAX;
     s_pressed = s_downThisFrame = s_upThisFrame = false;
+    s_keysThisFrame = 0;
     s_position = Vec2(0, 0);
 }

@@ -4,8 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 enum class PointerAction { Down, Move, Up };
+
+/// The keys the game reacts to; others are not passed on.
+enum class KeyCode { None, Return, Escape, Space, Backspace };
 
 /// The one pointer of the game, from mouse or touch, in screen pixels (origin top-left, y down).
 ///
@@ -20,11 +24,22 @@ enum class PointerAction { Down, Move, Up };
 /// for example `1.25 down 270 480`. Blank lines and lines starting with '#' are skipped; the
 /// times may not go back. A replayed event takes effect in the first frame whose game time has
 /// reached its time; while a script plays, the window's own pointer events are ignored.
+///
+/// Keys go the same way: `2.0 key return` (return, escape, space, backspace) is one key press,
+/// seen by GetKeyDown in exactly one frame.
 class Input {
 public:
     /// A raw event from the window. `finger` tells touches apart (the mouse is finger 0); with
     /// multi-touch off only the finger that went down first counts until it is lifted.
     static void FeedPointer(PointerAction action, float x, float y, int64_t finger = 0);
+
+    /// A key went down (repeats of a held key are not fed).
+    static void FeedKey(KeyCode key);
+    /// True in the frame the key went down.
+    static bool GetKeyDown(KeyCode key);
+    /// "return", "escape", "space", "backspace"; None for any other name.
+    static KeyCode KeyFromName(std::string_view name);
+    static const char* KeyName(KeyCode key);
 
     /// Applies fed and replayed events due at the current game time, records them, and updates
     /// the pressed state, the position and the edge flags of this frame.
@@ -53,4 +68,5 @@ private:
     static inline bool s_downThisFrame = false;
     static inline bool s_upThisFrame = false;
     static inline Vec2 s_position{0, 0};
+    static inline unsigned s_keysThisFrame = 0; ///< bit per KeyCode
 };

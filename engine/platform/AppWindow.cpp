@@ -116,10 +116,37 @@ void AppWindow::PollEvents(std::vector<WindowEvent>& out) {
                 out.push_back({WindowEvent::Type::Resized});
             }
             break;
-        case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
+        case SDL_KEYDOWN: {
+            if (e.key.repeat) break;
+            KeyCode key = KeyCode::None;
+            switch (e.key.keysym.sym) {
+            case SDLK_F11:
                 out.push_back({WindowEvent::Type::FullscreenKey});
+                break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+                key = KeyCode::Return;
+                break;
+            case SDLK_ESCAPE:
+            case SDLK_AC_BACK: // a phone's back button
+                key = KeyCode::Escape;
+                break;
+            case SDLK_SPACE:
+                key = KeyCode::Space;
+                break;
+            case SDLK_BACKSPACE:
+                key = KeyCode::Backspace;
+                break;
+            default:
+                break;
+            }
+            if (key != KeyCode::None) {
+                WindowEvent k{WindowEvent::Type::KeyDown};
+                k.key = key;
+                out.push_back(k);
+            }
             break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/input/Input.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,10 +11,11 @@ struct SDL_Window;
 /// What happened to the window since the last poll. Pointer positions are in drawable pixels
 /// (the same pixels as the screen size), origin top-left.
 struct WindowEvent {
-    enum class Type { Close, Resized, PointerDown, PointerMove, PointerUp, FullscreenKey };
+    enum class Type { Close, Resized, PointerDown, PointerMove, PointerUp, FullscreenKey, KeyDown };
     Type type;
     float x = 0, y = 0;
-    int64_t finger = 0; ///< 0 for the mouse
+    int64_t finger = 0;          ///< 0 for the mouse
+    KeyCode key = KeyCode::None; ///< KeyDown: one of the keys the game reacts to
 };
 
 /// The game's window with an OpenGL 3.3 core context (SDL2). With SDL's offscreen video driver

@@ -33,16 +33,28 @@ void EventSystem::OnDisable() {
     m_pressed = nullptr;
 }
 
-PointerHandler* EventSystem::HandlerAt(const Vec2& screenPoint) const {
-    Graphic* hit = UILayout::Raycast(GetScene(), screenPoint);
-    if (!hit) return nullptr;
-    for (SceneObject* o = &hit->GetSceneObject(); o; o = o->Parent()) {
+PointerHandler* EventSystem::HandlerOf(Graphic& hit) {
+    for (SceneObject* o = &hit.GetSceneObject(); o; o = o->Parent()) {
         for (const auto& c : o->Components()) {
             auto* h = dynamic_cast<PointerHandler*>(c.get());
             if (h && h->IsActiveAndEnabled()) return h;
         }
     }
     return nullptr;
+}
+
+PointerHandler* EventSystem::HandlerAt(const Vec2& screenPoint) const {
+    Graphic* hit = UILayout::Raycast(GetScene(), screenPoint);
+    return hit ? HandlerOf(*hit) : nullptr;
+}
+
+Selectable* EventSystem::ShortcutTarget(KeyCode key) const {
+    Selectable* top = nullptr;
+    UILayout::ForEachHitTarget(GetScene(), [&](Graphic& g) {
+        auto* s = dynamic_cast<Selectable*>(HandlerOf(g));
+        if (s && s->Shortcut() == key && s->IsInteractable()) top = s;
+    });
+    return top;
 }
 
 void EventSystem::Update() {
@@ -53,6 +65,10 @@ void EventSystem::Update() {
         auto* s = dynamic_cast<Selectable*>(h);
         m_selected = s && s->IsInteractable() ? &s->GetSceneObject() : nullptr;
         if (h) h->OnPointerDown();
+    }
+    for (KeyCode key : {KeyCode::Return, KeyCode::Escape, KeyCode::Space, KeyCode::Backspace}) {
+        if (!Input::GetKeyDown(key)) continue;
+        if (Selectable* s = ShortcutTarget(key)) s->OnPointerClick();
     }
     if (Input::GetPointerUp()) {
         PointerHandler* h = m_pressed.Get();

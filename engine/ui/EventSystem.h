@@ -3,14 +3,18 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflection.h"
+#include "engine/input/Input.h"
 
 class SceneObject;
 class PointerHandler;
+class Selectable;
+class Graphic;
 
 /// Hands the pointer to the user interface once a frame: a press goes to the handler of the
 /// topmost graphic under it that takes hits (the graphic's object or the nearest one above it
 /// with a handler), the release to the handler that took the press, and a release over that same
 /// handler is a click. A press on a control selects it; a press anywhere else clears the selection.
+/// A key goes to the topmost shown, interactable control whose shortcut it is, as a click.
 class EventSystem : public Component {
 public:
     /// The enabled event system, or null.
@@ -31,6 +35,10 @@ public:
 private:
     /// The handler that a press at this point goes to, or null.
     PointerHandler* HandlerAt(const Vec2& screenPoint) const;
+    /// The handler a graphic's hits go to: on its object or the nearest one above.
+    static PointerHandler* HandlerOf(Graphic& hit);
+    /// The control that a press of this key goes to, or null.
+    Selectable* ShortcutTarget(KeyCode key) const;
 
     Ref<SceneObject> m_selected;
     Ref<PointerHandler> m_pressed;

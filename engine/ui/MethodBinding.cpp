@@ -62,8 +62,11 @@ bool MethodBinding::Invoke(std::string_view owner, const MethodArg& eventValue) 
         Log::Write(std::string(owner) + ": '" + o->Name() + "' has no " + component);
         return false;
     }
-    const MethodArg& arg = std::holds_alternative<std::monostate>(argument) ? eventValue : argument;
-    return c->Type()->Call(*c, method, arg);
+    if (!std::holds_alternative<std::monostate>(argument)) return c->Type()->Call(*c, method, argument);
+    // A method without a parameter may listen to an event that has a value: it is not passed.
+    const MethodInfo* m = c->Type()->FindMethod(method);
+    const bool dropValue = m && m->arg == ArgKind::None;
+    return c->Type()->Call(*c, method, dropValue ? MethodArg{} : eventValue);
 }
 
 void MethodBinding::Reflect(TypeBuilder<MethodBinding>& t) {

@@ -25,7 +25,8 @@ struct MethodBinding {
     MethodArg argument;
 
     bool IsSet() const { return !method.empty(); }
-    /// Calls the method with the fixed argument if there is one, else with `eventValue`. False
+    /// Calls the method with the fixed argument if there is one, else with `eventValue` (which a
+    /// method without a parameter does not get). False
     /// with a log line naming `owner` when the target, the component or the method is missing.
     bool Invoke(std::string_view owner, const MethodArg& eventValue = {}) const;
     /// The component the call goes to, or null.

@@ -32,7 +32,14 @@ void Selectable::Reflect(TypeBuilder<Selectable>& t) {
         .Field("normalColor", &Selectable::m_normalColor)
         .Field("pressedColor", &Selectable::m_pressedColor)
         .Field("selectedColor", &Selectable::m_selectedColor)
-        .Field("disabledColor", &Selectable::m_disabledColor);
+        .Field("disabledColor", &Selectable::m_disabledColor)
+        .Field("shortcut", &Selectable::m_shortcut);
 }
+
+REGISTER_ENUM(KeyCode, {{"None", static_cast<int>(KeyCode::None)},
+                        {"Return", static_cast<int>(KeyCode::Return)},
+                        {"Escape", static_cast<int>(KeyCode::Escape)},
+                        {"Space", static_cast<int>(KeyCode::Space)},
+                        {"Backspace", static_cast<int>(KeyCode::Backspace)}});
 
 REGISTER_TYPE(Selectable);

@@ -2,6 +2,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Reflection.h"
+#include "engine/input/Input.h"
 #include "engine/math/Color.h"
 #include "engine/ui/PointerHandler.h"
 
@@ -19,6 +20,9 @@ public:
     /// The event system's current selection is this object.
     bool IsSelected() const;
     bool IsPressed() const { return m_isPointerDown; }
+    /// The key that clicks it while it is the topmost shown control bound to that key.
+    KeyCode Shortcut() const { return m_shortcut; }
+    void SetShortcut(KeyCode key) { m_shortcut = key; }
     /// Multiplies into the target graphic's colour.
     Color CurrentTint() const;
 
@@ -39,4 +43,5 @@ private:
     Color m_selectedColor{0.96f, 0.96f, 0.96f, 1};
     Color m_disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     bool m_isPointerDown = false;
+    KeyCode m_shortcut = KeyCode::None;
 };

@@ -17,6 +17,7 @@ void Toggle::SetIsOnWithoutNotify(bool on) {
 
 void Toggle::ShowGraphic() {
     if (Graphic* g = m_graphic.Get()) g->SetEnabled(m_isOn);
+    if (Graphic* g = m_offGraphic.Get()) g->SetEnabled(!m_isOn);
 }
 
 void Toggle::Awake() {
@@ -37,6 +38,7 @@ void Toggle::Reflect(TypeBuilder<Toggle>& t) {
     t.Base<Selectable>()
         .Field("isOn", &Toggle::m_isOn)
         .Field("graphic", &Toggle::m_graphic)
+        .Field("offGraphic", &Toggle::m_offGraphic)
         .Field("onValueChanged", &Toggle::m_onValueChanged);
 }
 

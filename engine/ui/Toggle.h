@@ -7,7 +7,8 @@
 class Graphic;
 
 /// An on/off switch: a click flips it while it is interactable. Its check graphic is drawn only
-/// while it is on, and every change calls the bound method with the new state.
+/// while it is on, its off graphic (if any) only while it is off, and every change calls the bound
+/// method with the new state.
 class Toggle : public Selectable {
 public:
     bool IsOn() const { return m_isOn; }
@@ -27,5 +28,6 @@ private:
 
     bool m_isOn = true;
     Ref<Graphic> m_graphic;
+    Ref<Graphic> m_offGraphic;
     MethodBinding m_onValueChanged;
 };

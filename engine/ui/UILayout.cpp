@@ -129,6 +129,27 @@ Graphic* UILayout::Raycast(Scene& scene, const Vec2& screenPoint) {
     return top;
 }
 
+void UILayout::ForEachHitTarget(Scene& scene, const std::function<void(Graphic&)>& visit) {
+    Walk(scene, [&](Graphic& g, const UIElementFrame&, const Canvas&) {
+        if (g.RaycastTarget()) visit(g);
+    });
+}
+
+bool UILayout::ScreenPoint(const RectTransform& element, const Vec2& normalized, Vec2& pixels) {
+    const Canvas* canvas = nullptr;
+    for (const SceneObject* o = &element.GetSceneObject(); o; o = o->Parent()) {
+        if (const Canvas* c = o->GetComponent<Canvas>(); c && c->IsRootCanvas()) canvas = c;
+    }
+    if (!canvas) return false;
+    Vec2 local = element.RectMin() + normalized * (element.RectMax() - element.RectMin());
+    Vec4 inCanvas = canvas->GetTransform().WorldToLocal() * element.GetTransform().LocalToWorld() *
+                    Vec4(local.x, local.y, 0, 1);
+    float scale = canvas->ScaleFactor();
+    pixels = Vec2(0.5f * static_cast<float>(Screen::Width()) + inCanvas.x * scale,
+                  0.5f * static_cast<float>(Screen::Height()) - inCanvas.y * scale);
+    return true;
+}
+
 void UILayout::AddCanvas(Canvas* canvas) {
     auto& r = Registered();
     if (std::find(r.begin(), r.end(), canvas) == r.end()) r.push_back(canvas);
