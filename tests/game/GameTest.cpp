@@ -1,10 +1,12 @@
 #include "game/GameSceneFixture.h"
 
+#include "actors/Coin.h"
 #include "actors/Target.h"
 #include "car/CameraController.h"
 #include "car/Hero.h"
 #include "effects/EffectProc.h"
 #include "engine/core/Time.h"
+#include "game/AssetCointainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
@@ -77,8 +79,10 @@ TEST_F(GameFlow, FirstLaunchStartsLevelOneOnDayZeroInEverySink) {
 TEST_F(GameFlow, LevelNumbersWrapOverTheTemplates) {
     Start();
     Frame();
-    // Three templates in the scene.
-    const std::pair<int, int> cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 0}, {32, 1}, {0, 2}, {-2, 0}};
+    const int n = static_cast<int>(AssetCointainer::Instance()->m_levels.size());
+    ASSERT_GE(n, 3);
+    const std::pair<int, int> cases[] = {{1, 0},         {2, 1},     {n, n - 1}, {n + 1, 0},
+                                         {4 * n + 2, 1}, {0, n - 1}, {1 - n, 0}};
     for (auto [level, index] : cases) {
         SCOPED_TRACE(level);
         EXPECT_EQ(TheGame().GetLevelNum(level), index);
@@ -130,8 +134,11 @@ TEST_F(GameFlow, ParkedStagesLeadToTheFinishWithTheStoredProgress) {
     EXPECT_EQ(win->m_txtComplete->GetText(), "LEVEL 3\nCOMPLETED!")
         << "the win window gets the level already reached";
     // The coins on the bent ways were driven through, and the win pays them with the level's own.
-    EXPECT_GT(LevelController::m_collectedCoinsTotal, 0);
-    EXPECT_EQ(win->m_totalCoins, TheGame().m_coinPerLevel + LevelController::m_collectedCoinsTotal);
+    int collected = 0;
+    for (Coin* coin : Level().GetSceneObject().GetComponentsInChildren<Coin>(true))
+        collected += coin->m_isUsed;
+    EXPECT_GT(collected, 0);
+    EXPECT_EQ(win->m_totalCoins, TheGame().m_coinPerLevel + collected * TheGame().m_coinPerCollect);
     EXPECT_FALSE(Visible("UI/GameOver"));
 }
 
