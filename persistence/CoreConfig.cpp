@@ -3,7 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/data/Content.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace {
 constexpr const char* kConfigPath = "config/build.json";
@@ -11,6 +13,7 @@ constexpr const char* kConfigPath = "config/build.json";
 struct BuildValues {
     bool loaded = false;
     std::string bundleAndroid, bundleIOS, analyticsKey, attributionKey, storeHost;
+    std::string adsSdkKey, interstitialId, rewardedId, bannerId, remoteSettingsUrl;
 };
 BuildValues& Values() {
     static BuildValues values;
@@ -24,6 +27,25 @@ bool IsKeyText(const std::string& s, size_t length, bool upperOnly) {
         if (!ok) return false;
     }
     return true;
+}
+
+bool IsAdsKey(const std::string& s) {
+    return s.size() == 86 && std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      c == '-' || c == '_';
+           });
+}
+
+bool IsAdUnitId(const std::string& s) {
+    return s.size() == 16 && std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+/// A value that is not in its form: the key and the length go to the log, never the value.
+void ReportMalformed(const char* key, const std::string& value, const char* form) {
+    Log::Write(std::string(kConfigPath) + ": \"" + key + "\" (" + std::to_string(value.size()) +
+               " characters) is not " + form);
 }
 
 /// Reads one text value. Messages name the key, never its value: these are secrets of the build.
@@ -57,6 +79,22 @@ const BuildValues& Load() {
     v.analyticsKey = ReadValue(doc, "AnalyticsKeyAndroid");
     v.attributionKey = ReadValue(doc, "AttributionDevKey");
     v.storeHost = ReadValue(doc, "StoreHost");
+    v.adsSdkKey = ReadValue(doc, "AdsSdkKey");
+    v.interstitialId = ReadValue(doc, "InterstitialAdUnitId");
+    v.rewardedId = ReadValue(doc, "RewardedAdUnitId");
+    v.bannerId = ReadValue(doc, "BannerAdUnitId");
+    // Optional: an empty or absent address means no remote settings service.
+    if (auto it = doc.find("RemoteSettingsUrl"); it != doc.end() && it->is_string())
+        v.remoteSettingsUrl = it->get<std::string>();
+    else if (it != doc.end())
+        Log::Write(std::string(kConfigPath) + ": \"RemoteSettingsUrl\" is not a string; no remote settings");
+    if (!v.adsSdkKey.empty() && !IsAdsKey(v.adsSdkKey))
+        ReportMalformed("AdsSdkKey", v.adsSdkKey, "86 letters, digits, '-' and '_'");
+    for (auto [key, value] :
+         {std::pair{"InterstitialAdUnitId", &v.interstitialId}, std::pair{"RewardedAdUnitId", &v.rewardedId},
+          std::pair{"BannerAdUnitId", &v.bannerId}})
+        if (!value->empty() && !IsAdUnitId(*value))
+            ReportMalformed(key, *value, "16 lower-case hexadecimal digits");
     if (!v.analyticsKey.empty() && !IsKeyText(v.analyticsKey, 20, true))
         Log::Write(std::string(kConfigPath) +
                    ": \"AnalyticsKeyAndroid\" is not 20 upper-case letters and digits");
@@ -77,6 +115,21 @@ const std::string& CoreConfig::AnalyticsKeyAndroid() {
 }
 const std::string& CoreConfig::AttributionDevKey() {
     return Load().attributionKey;
+}
+const std::string& CoreConfig::AdsSdkKey() {
+    return Load().adsSdkKey;
+}
+const std::string& CoreConfig::InterstitialAdUnitId() {
+    return Load().interstitialId;
+}
+const std::string& CoreConfig::RewardedAdUnitId() {
+    return Load().rewardedId;
+}
+const std::string& CoreConfig::BannerAdUnitId() {
+    return Load().bannerId;
+}
+const std::string& CoreConfig::RemoteSettingsUrl() {
+    return Load().remoteSettingsUrl;
 }
 const std::string& CoreConfig::StoreHost() {
     return Load().storeHost;

@@ -1,26 +1,139 @@
 #include "services/ADs.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Time.h"
+#include "engine/platform/AdNetwork.h"
+#include "persistence/Stats.h"
+#include "services/AdsMediation.h"
+#include "services/Analytics.h"
+#include "services/EventReporter.h"
+#include "ui/UIProc.h"
 
-void ADs::Init(ADType, bool) {
-    if (_initialized) return;
+#include <cmath>
+
+namespace {
+void Debug(const std::string& line) {
+    if (UIProc* ui = UIProc::Instance()) ui->DebugOut(line);
+}
+constexpr const char* kLastInterstitialTime = "last_show_interstitial_time";
+} // namespace
+
+void ADs::Init(ADType adType, bool showBannerAuto) {
     _initialized = true;
+    AdsMediation::Init(adType, showBannerAuto);
+}
+
+bool ADs::HasInterstitial() {
+    return AdsMediation::HasInterstitial();
+}
+
+bool ADs::ShowInterstitial() {
+    if (!HasInterstitial()) return false;
+    return AdsMediation::ShowInterstitial();
 }
 
 bool ADs::HasRewardedVideo() {
-    return Application::IsDebugBuild();
+    return Application::IsDebugBuild() || AdsMediation::HasRewardedVideo();
 }
 
 bool ADs::ShowRewardedVideo(RewardCallback callback) {
     if (!HasRewardedVideo()) return false;
     _RewardedCompleted = std::move(callback);
-    // A debug build has no advert network: the video counts as watched at once.
-    if (_RewardedCompleted) _RewardedCompleted(0);
-    return true;
+    // Debug builds play no video: it counts as watched at once.
+    if (Application::IsDebugBuild()) {
+        // A copy: the reward may ask for the next video, which replaces the stored callback.
+        if (RewardCallback reward = _RewardedCompleted) reward(0);
+        return true;
+    }
+    AdsMediation::_rewardedFinished = false;
+    return AdsMediation::ShowRewardedVideo();
+}
+
+int ADs::NowSeconds() {
+    return static_cast<int>(std::floor(Time::RealtimeSinceStartup()));
 }
 
 bool ADs::ShowInterstitialAuto() {
-    return false;
+    Stats& stats = Stats::Instance();
+    const int n = stats.adCounter();
+    bool shown = false;
+    if (n == Stats::GetRemoteInt("ad_interstitial_show_at_level", -1)) {
+        shown = ShowInterstitial();
+        Analytics::SendEvent("SHOW_INTERSTITIAL", "has", shown ? 1 : 0);
+    } else if (n >= Stats::GetRemoteInt("ad_interstitial_start_at", 2)) {
+        const int day = stats.DaysFromStart();
+        const int interval = Stats::GetRemoteInt("ad_interstitial_interval_day" + std::to_string(day),
+                                                 Stats::GetRemoteInt("ad_interstitial_interval_day_x", 38));
+        shown = ShowInterstitialInterval(interval);
+    }
+    stats.adCounter(n + 1);
+    return shown;
+}
+
+bool ADs::ShowInterstitialInterval(int seconds) {
+    const int now = NowSeconds();
+    const int last = Stats::Instance().GetTempVarInt(kLastInterstitialTime, now - seconds);
+    if (now - last < seconds) return false;
+    const bool shown = ShowInterstitial();
+    if (shown) Stats::Instance().SetTempVar(kLastInterstitialTime, now);
+    Analytics::SendEvent("SHOW_INTERSTITIAL", "has", shown ? 1 : 0);
+    return shown;
+}
+
+bool ADs::ShowBanner(bool top) {
+    return AdsMediation::ShowBanner(top);
+}
+
+void ADs::HideBanner(bool top) {
+    AdsMediation::HideBanner(top);
+}
+
+bool ADs::HasBanner() {
+    return AdsMediation::HasBanner();
+}
+
+void ADs::onBannerLoaded(const std::string&) {
+    Debug("onBannerLoaded");
+    const int counter = Stats::Instance().ParamIncInt("ad_impr_banner", 1);
+    Analytics::SendEvent("AdImpression", "ad_type", "banner", "counter", counter);
+    EventReporter::SendEvent("video_ads_watch", "ad_type", "banner");
+}
+
+void ADs::onInterstitialCompleted(const std::string&) {
+    Debug("onInterstitialCompleted");
+    const int counter = Stats::Instance().ParamIncInt("ad_impr_interstitial", 1);
+    Analytics::SendEvent("AdImpression", "ad_type", "interstitial", "counter", counter);
+    EventReporter::SendEvent("video_ads_watch", "ad_type", "interstitial");
+}
+
+void ADs::onRewardedCompleted(const std::string&) {
+    Debug("onRewardedCompleted");
+    const int counter = Stats::Instance().ParamIncInt("ad_impr_rewarded", 1);
+    Analytics::SendEvent("AdImpression", "ad_type", "rewarded", "counter", counter);
+    // A watched video restarts the interstitial interval.
+    if (Stats::GetRemoteBool("ad_interstitial_rewarded_interval", true))
+        Stats::Instance().SetTempVar(kLastInterstitialTime, NowSeconds());
+}
+
+void ADs::onRewardedClosed(const std::string&, int value) {
+    Debug("onRewardedClosed");
+    if (RewardCallback reward = _RewardedCompleted) reward(value);
+}
+
+void ADs::onRewardedShown() {
+    Notify(_AdShown, true);
+}
+
+void ADs::onRewardedHidden() {
+    Notify(_AdHidden, true);
+}
+
+void ADs::onInterstitialShown() {
+    Notify(_AdShown, false);
+}
+
+void ADs::onInterstitialHidden() {
+    Notify(_AdHidden, false);
 }
 
 void ADs::Notify(const std::vector<Listener>& listeners, bool rewarded) {
@@ -35,4 +148,6 @@ void ADs::Reset() {
     _RewardedCompleted = nullptr;
     _AdShown.clear();
     _AdHidden.clear();
+    AdsMediation::Reset();
+    AdNetwork::SetCurrent(nullptr);
 }

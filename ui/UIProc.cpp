@@ -9,6 +9,7 @@
 #include "services/Analytics.h"
 #include "services/EventReporter.h"
 #include "services/SocialSdkMan.h"
+#include "ui/BannerCover.h"
 #include "ui/GameUI.h"
 #include "ui/Window.h"
 #include "ui/WndGameOver.h"
@@ -31,6 +32,7 @@ void UIProc::Reflect(TypeBuilder<UIProc>& t) {
         .Field("m_wndRateUS", &UIProc::m_wndRateUS)
         .Field("m_msg", &UIProc::m_msg)
         .Field("m_devMenu", &UIProc::m_devMenu)
+        .Field("m_bannerCover", &UIProc::m_bannerCover)
         .Method("InitADS", &UIProc::InitADS)
         .Method("onClickContinue", &UIProc::onClickContinue)
         .Method("onClickSkipLevel", &UIProc::onClickSkipLevel)

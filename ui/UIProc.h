@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class BannerCover;
 class Game;
 class GameUI;
 class Window;
@@ -35,6 +36,7 @@ public:
     Ref<WndRateUS> m_wndRateUS;
     Ref<wndMessage> m_msg;
     Ref<SceneObject> m_devMenu;
+    Ref<BannerCover> m_bannerCover;
     int m_txtDebugLines = 0;
 
     void ShowMainMenu(bool show);

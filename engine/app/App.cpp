@@ -5,6 +5,7 @@
 #include "engine/core/MainThread.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/platform/AdNetwork.h"
 
 App::App() = default;
 
@@ -33,6 +34,8 @@ void App::StepFrame(float unscaledDelta) {
     MainThread::Drain();
     if (m_onInput) m_onInput();
     Input::BeginFrame();
+    // The ad network's callbacks come here, on the main thread, before any tick of the frame.
+    AdNetwork::Current().Update();
 
     int steps = 0;
     while (Time::FixedStepDue() && steps < m_maxFixedSteps) {

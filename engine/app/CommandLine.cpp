@@ -10,10 +10,13 @@
 #include "engine/data/Content.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/input/Input.h"
+#include "engine/platform/AdNetwork.h"
+#include "engine/platform/AdNetworkSettings.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/RemoteSettings.h"
+#include "engine/platform/SimulatedAdNetwork.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -49,13 +52,27 @@ bool ParseWindowSize(const std::string& text, int& w, int& h) {
     return in.peek() == EOF;
 }
 
+/// The simulated ad network of an `--ads` file; false with a message naming the file and key.
+bool ConfigureAds(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return error = path + ": cannot be read", false;
+    std::string text(kMaxAdNetworkSettingsBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) return error = path + ": cannot be read", false;
+    text.resize(static_cast<size_t>(in.gcount()));
+    auto settings = ParseAdNetworkSettings(text, path, error);
+    if (!settings) return false;
+    AdNetwork::SetCurrent(std::make_unique<SimulatedAdNetwork>(*settings));
+    return true;
+}
+
 } // namespace
 
 int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     CLI::App cli{"Arc Park: drag to bend the arc, let go, park the car."};
     RunOptions options;
     std::string scenePath = "content/scenes/game.json";
-    std::string contentDir, dataDir, remoteSettings, windowSize;
+    std::string contentDir, dataDir, remoteSettings, windowSize, adsSettings;
     unsigned seed = 0;
     bool seedGiven = false, debug = false, dumpPrefs = false, version = false, solve = false;
     int solveLevel = 0;
@@ -69,8 +86,10 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     cli.add_option("--seed", seed, "Seed of the random numbers")->each([&](const std::string&) {
         seedGiven = true;
     });
-    cli.add_option("--remote-settings", remoteSettings,
-                   "Remote settings: an http(s) address or a local file");
+    CLI::Option* remoteOption = cli.add_option(
+        "--remote-settings", remoteSettings,
+        "Remote settings: an http(s) address or a local file (default: the build's; \"\" for none)");
+    cli.add_option("--ads", adsSettings, "Settings of the simulated ad network (JSON)");
     cli.add_flag("--debug", debug, "Debug build behaviour: log console and developer menu");
     cli.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
     cli.add_option("--screenshot", options.screenshotPath, "Write the last rendered frame as PNG");
@@ -111,7 +130,14 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         Preferences::Close();
         return 0;
     }
-    if (!remoteSettings.empty()) RemoteSettings::Start(remoteSettings);
+    if (!adsSettings.empty() && !ConfigureAds(adsSettings, error)) {
+        std::fprintf(stderr, "arcpark: --ads %s\n", error.c_str());
+        return 2;
+    }
+    if (remoteOption->count() == 0 && commands.remoteSettingsSource)
+        remoteSettings = commands.remoteSettingsSource();
+    // With no address this still loads the cached copy.
+    RemoteSettings::Start(remoteSettings);
     // Services that outlive the scene are closed on every way out.
     struct Services {
         ~Services() {

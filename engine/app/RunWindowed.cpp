@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/platform/AdNetwork.h"
 #include "engine/platform/AppWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GLRenderer.h"
@@ -104,6 +105,7 @@ int RunWindowed(App& app, const RunOptions& options) {
     app.m_onRender = [&](Scene& scene) {
         int w = window.DrawableWidth(), h = window.DrawableHeight();
         BuildUIDrawList(scene, ui);
+        AdNetwork::Current().Draw(ui, w, h);
         renderer.Render(scene, Camera::Main(scene), w, h, &ui);
         if (captureThisFrame) {
             renderer.ReadPixels(w, h, pixels);

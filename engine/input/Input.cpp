@@ -115,7 +115,7 @@ void Input::FeedKey(KeyCode key) {
 }
 
 bool Input::GetKeyDown(KeyCode key) {
-    return key != KeyCode::None && (s_keysThisFrame & KeyBit(key)) != 0;
+    return key != KeyCode::None && !s_blocked && (s_keysThisFrame & KeyBit(key)) != 0;
 }
 
 KeyCode Input::KeyFromName(std::string_view name) {
@@ -140,6 +140,7 @@ void Input::BeginFrame() {
 
     s_downThisFrame = false;
     s_upThisFrame = false;
+    s_swallowedUpThisFrame = false;
     s_keysThisFrame = 0;
     const double now = Time::TimeSinceStartPrecise();
     bool edgeApplied = false;
@@ -160,6 +161,12 @@ void Input::BeginFrame() {
             if (down == s_pressed) return true;
             edgeApplied = true;
             s_pressed = down;
+            if (down) {
+                s_swallowed = s_blocked;
+            } else if (s_swallowed) {
+                s_swallowed = false;
+                s_swallowedUpThisFrame = true;
+            }
             (down ? s_downThisFrame : s_upThisFrame) = true;
         }
         s_position = Vec2(e.x, e.y);
@@ -298,6 +305,11 @@ void Input::Reset() {
     s.fingersDown = 0;
     s.lastFrame = UINT64_MAX;
     s_pressed = s_downThisFrame = s_upThisFrame = false;
+    s_blocked = s_swallowed = s_swallowedUpThisFrame = false;
     s_keysThisFrame = 0;
     s_position = Vec2(0, 0);
+}
+
+void Input::SetGameInputBlocked(bool blocked) {
+    s_blocked = blocked;
 }

@@ -35,7 +35,7 @@ public:
 
     /// A key went down (repeats of a held key are not fed).
     static void FeedKey(KeyCode key);
-    /// True in the frame the key went down.
+    /// True in the frame the key went down; false while the game's input is blocked.
     static bool GetKeyDown(KeyCode key);
     /// "return", "escape", "space", "backspace"; None for any other name.
     static KeyCode KeyFromName(std::string_view name);
@@ -45,10 +45,11 @@ public:
     /// the pressed state, the position and the edge flags of this frame.
     static void BeginFrame();
 
-    /// True in the frame the pointer went down / came up.
-    static bool GetPointerDown() { return s_downThisFrame; }
-    static bool GetPointerUp() { return s_upThisFrame; }
-    static bool IsPointerPressed() { return s_pressed; }
+    /// True in the frame the pointer went down / came up. While the game's input is blocked these
+    /// read false, and so does a press that began while it was blocked, up to its release.
+    static bool GetPointerDown() { return s_downThisFrame && GameSees(); }
+    static bool GetPointerUp() { return s_upThisFrame && GameSees() && !s_swallowedUpThisFrame; }
+    static bool IsPointerPressed() { return s_pressed && GameSees(); }
     /// Pixels, origin top-left: the last known position, also after the pointer came up.
     static Vec2 PointerPosition() { return s_position; }
 
@@ -60,11 +61,23 @@ public:
     static bool StartRecording(const std::string& path, std::string& error);
     static void StopRecording();
 
+    /// Something above the game (a full-screen advert) takes the pointer; the position still
+    /// follows it. The raw edges stay readable for that owner.
+    static void SetGameInputBlocked(bool blocked);
+    static bool IsGameInputBlocked() { return s_blocked; }
+    static bool RawPointerDown() { return s_downThisFrame; }
+    static bool RawPointerUp() { return s_upThisFrame; }
+
     /// Forgets all state, stops replay and recording (tests, scene restarts of the runner).
     static void Reset();
 
 private:
+    static bool GameSees() { return !s_blocked && !s_swallowed; }
+
     static inline bool s_pressed = false;
+    static inline bool s_blocked = false;
+    static inline bool s_swallowed = false; ///< the press now held began while blocked
+    static inline bool s_swallowedUpThisFrame = false;
     static inline bool s_downThisFrame = false;
     static inline bool s_upThisFrame = false;
     static inline Vec2 s_position{0, 0};

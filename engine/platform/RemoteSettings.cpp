@@ -199,10 +199,31 @@ struct Job {
 
 enum class SourceKind { None, Url, File, Unsupported };
 
+/// One completed event as it was sent.
+struct Completion {
+    bool fromServer;
+    bool changed;
+    int responseCode;
+};
+
+struct ListenerEntry {
+    int id;
+    RemoteSettings::CompletedListener listener;
+    size_t heard = 0; ///< events of this start it has been told
+};
+
 struct ServiceState {
     Document values;
     bool loaded = false;
-    std::vector<std::pair<int, RemoteSettings::CompletedListener>> listeners;
+    std::vector<ListenerEntry> listeners;
+    /// Every event of this start, so that a listener added later still hears each one once.
+    std::vector<Completion> completed;
+
+    void ForgetEvents() {
+        completed.clear();
+        for (ListenerEntry& e : listeners)
+            e.heard = 0;
+    }
     int nextListenerId = 1;
     uint64_t generation = 0;
     SourceKind kind = SourceKind::None;
@@ -256,6 +277,20 @@ const Value* Find(std::string_view key) {
     return it == s.values.end() ? nullptr : &it->second;
 }
 
+/// Tells one listener, in order, every event of this start it has not heard yet. A listener may
+/// add or remove listeners, itself included.
+void TellMissed(int id) {
+    ServiceState& s = State();
+    for (;;) {
+        auto it = std::find_if(s.listeners.begin(), s.listeners.end(),
+                               [id](const ListenerEntry& e) { return e.id == id; });
+        if (it == s.listeners.end() || it->heard >= s.completed.size()) return;
+        const Completion c = s.completed[it->heard++];
+        RemoteSettings::CompletedListener listener = it->listener;
+        listener(c.fromServer, c.changed, c.responseCode);
+    }
+}
+
 void Deliver(uint64_t generation, FetchResult result) {
     ServiceState& s = State();
     if (generation != s.generation) return;
@@ -271,10 +306,12 @@ void Deliver(uint64_t generation, FetchResult result) {
     } else if (result.notModified) {
         fromServer = true;
     }
-    // Copy: a listener may add or remove listeners.
-    auto listeners = s.listeners;
-    for (auto& [id, listener] : listeners)
-        listener(fromServer, changed, result.responseCode);
+    s.completed.push_back({fromServer, changed, result.responseCode});
+    std::vector<int> ids;
+    for (const ListenerEntry& e : s.listeners)
+        ids.push_back(e.id);
+    for (int id : ids)
+        TellMissed(id);
 }
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -444,6 +481,7 @@ void RemoteSettings::Start(std::string_view source) {
     ServiceState& s = State();
     s.StopWorker();
     ++s.generation;
+    s.ForgetEvents();
     s.kind = Classify(source);
     s.source = std::string(source);
     if (s.kind == SourceKind::File) {
@@ -495,6 +533,7 @@ void RemoteSettings::Shutdown() {
     ServiceState& s = State();
     s.StopWorker();
     ++s.generation;
+    s.ForgetEvents();
     s.kind = SourceKind::None;
     s.source.clear();
     s.values.clear();
@@ -555,10 +594,13 @@ bool RemoteSettings::HasKey(std::string_view key) {
 
 int RemoteSettings::AddCompletedListener(CompletedListener listener) {
     ServiceState& s = State();
-    s.listeners.emplace_back(s.nextListenerId, std::move(listener));
-    return s.nextListenerId++;
+    const int id = s.nextListenerId++;
+    s.listeners.push_back({id, std::move(listener)});
+    // Not from inside this call: its caller may not be ready for events yet.
+    if (!s.completed.empty()) MainThread::Post([id] { TellMissed(id); });
+    return id;
 }
 
 void RemoteSettings::RemoveCompletedListener(int id) {
-    std::erase_if(State().listeners, [id](const auto& entry) { return entry.first == id; });
+    std::erase_if(State().listeners, [id](const ListenerEntry& entry) { return entry.id == id; });
 }

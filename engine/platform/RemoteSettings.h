@@ -38,7 +38,9 @@ public:
     static std::string GetString(std::string_view key, std::string_view defaultValue);
     static bool HasKey(std::string_view key);
 
-    /// Returns an id for RemoveCompletedListener.
+    /// Returns an id for RemoveCompletedListener. Every fetch of the running service reaches every
+    /// listener exactly once: one added after some fetches completed hears those on the main
+    /// thread's next drain, in their order, before any later one.
     static int AddCompletedListener(CompletedListener listener);
     static void RemoveCompletedListener(int id);
 

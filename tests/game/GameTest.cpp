@@ -79,10 +79,11 @@ TEST_F(GameFlow, FirstLaunchStartsLevelOneOnDayZeroInEverySink) {
 TEST_F(GameFlow, LevelNumbersWrapOverTheTemplates) {
     Start();
     Frame();
+    // n templates in the scene: after the last level the first comes again.
     const int n = static_cast<int>(AssetCointainer::Instance()->m_levels.size());
     ASSERT_GE(n, 3);
     const std::pair<int, int> cases[] = {{1, 0},         {2, 1},     {n, n - 1}, {n + 1, 0},
-                                         {4 * n + 2, 1}, {0, n - 1}, {1 - n, 0}};
+                                         {2 * n + 2, 1}, {0, n - 1}, {1 - n, 0}};
     for (auto [level, index] : cases) {
         SCOPED_TRACE(level);
         EXPECT_EQ(TheGame().GetLevelNum(level), index);

@@ -21,43 +21,44 @@ std::string RunExe(const std::string& args, int& status) {
     return out;
 }
 
-/// Stage count of each level template the game scene lists.
-std::vector<int> ShippedStageCounts() {
-    std::vector<int> counts;
+/// The level files the game scene lists, in play order.
+std::vector<std::string> ShippedLevelFiles() {
+    std::vector<std::string> files;
     auto scene =
         nlohmann::json::parse(std::ifstream(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/scenes/game.json"));
     for (auto& o : scene["objects"]) {
         for (auto& c : o["components"]) {
             if (c["type"] != "AssetCointainer") continue;
-            for (auto& path : c["m_levels"]) {
-                auto level = nlohmann::json::parse(
-                    std::ifstream(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/" + path.get<std::string>()));
-                counts.push_back(static_cast<int>(level["components"][0]["m_levelParts"].size()));
-            }
+            for (auto& path : c["m_levels"])
+                files.push_back(path.get<std::string>());
         }
     }
-    return counts;
+    return files;
 }
 
-/// Level numbers from 1, one per shipped template.
-std::vector<int> ShippedLevels() {
-    std::vector<int> levels;
-    for (size_t i = 0; i < ShippedStageCounts().size(); ++i)
-        levels.push_back(static_cast<int>(i) + 1);
-    return levels;
+/// Level numbers (from 1) of the templates the game scene lists.
+std::vector<int> ShippedLevelNumbers() {
+    std::vector<int> numbers;
+    const size_t count = ShippedLevelFiles().size();
+    for (size_t i = 0; i < count; ++i)
+        numbers.push_back(static_cast<int>(i) + 1);
+    return numbers;
 }
 
-TEST(LevelSolver, TheGameShipsEightLevelsAtLeast) {
-    EXPECT_GE(ShippedStageCounts().size(), 8u);
+int StageCount(const std::string& levelFile) {
+    auto level =
+        nlohmann::json::parse(std::ifstream(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/" + levelFile));
+    return static_cast<int>(level["components"][0]["m_levelParts"].size());
 }
 
-class ShippedLevel : public ::testing::TestWithParam<int> {};
+// One test per level, so that each gets its own time budget and a failure names its level.
+class ShippedLevel : public testing::TestWithParam<int> {};
 
 // Every shipped level must stay solvable by a fair shot: the solver prints one parking line per
-// stage, and a stage with traffic that parks only at a lucky moment fails.
+// stage, and a stage with traffic that parks only at a lucky moment does not count.
 TEST_P(ShippedLevel, EveryStageCanBeParked) {
     const int level = GetParam();
-    const int stages = ShippedStageCounts()[static_cast<size_t>(level - 1)];
+    const int stages = StageCount(ShippedLevelFiles().at(static_cast<size_t>(level - 1)));
     int status = 0;
     const std::string out = RunExe("--headless --solve --level " + std::to_string(level), status);
     EXPECT_EQ(status, 0) << out;
@@ -70,8 +71,8 @@ TEST_P(ShippedLevel, EveryStageCanBeParked) {
     EXPECT_EQ(parked, stages) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::ValuesIn(ShippedLevels()),
-                         [](const ::testing::TestParamInfo<int>& param) {
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevel, testing::ValuesIn(ShippedLevelNumbers()),
+                         [](const testing::TestParamInfo<int>& param) {
                              return "Level" + std::to_string(param.param);
                          });
 

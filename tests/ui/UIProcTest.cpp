@@ -49,3 +49,19 @@ TEST_F(UIStartUp, DebugTextStartsAFreshPageAfter35Lines) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UIStartUp, MessageWindowShowsItsTextUntilOk) {
+    Start();
+    RunFor(0.3f);
+    UIProc::Instance()->ShowMessage("No video is ready");
+    SceneObject* msg = GetScene().Find("UI/Message");
+    ASSERT_TRUE(msg && msg->ActiveSelf());
+    EXPECT_EQ(GetScene().Find("UI/Message/Panel/Text")->GetComponent<Text>()->GetText(), "No video is ready");
+    Input::FeedKey(KeyCode::Return);
+    Frame();
+    EXPECT_FALSE(msg->ActiveSelf()) << "Enter is OK";
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+#include "services/AdsMediation.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/AdNetwork.h"
+#include "persistence/CoreConfig.h"
+#include "services/ADs.h"
+#include "services/TimerCall.h"
+#include "ui/UIProc.h"
+
+#include <vector>
+
+namespace {
+void Debug(const std::string& line) {
+    if (UIProc* ui = UIProc::Instance()) ui->DebugOut(line);
+}
+
+constexpr float kRetrySeconds = 2.0f;
+
+/// The subscriptions Init made, so that Reset can undo them.
+struct Subscriptions {
+    AdNetwork* network = nullptr;
+    std::vector<std::function<void()>> undo;
+};
+Subscriptions& Subscribed() {
+    static Subscriptions s;
+    return s;
+}
+
+template <class Event, class Handler> void Subscribe(Event& event, Handler handler) {
+    int id = event.Add(handler);
+    Subscribed().undo.push_back([&event, id] { event.Remove(id); });
+}
+
+bool Uses(ADType types, ADType kind) {
+    return types == ADType::All || types == kind;
+}
+} // namespace
+
+AdNetwork& AdsMediation::Sdk() {
+    return AdNetwork::Current();
+}
+
+void AdsMediation::Init(ADType adType, bool showBannerAuto) {
+    if (_initialized) return;
+    _adTypes = adType;
+    _initialized = true;
+    _showBanneAuto = showBannerAuto;
+    _interstitialAdUnitId = CoreConfig::InterstitialAdUnitId();
+    _rewardedAdUnitId = CoreConfig::RewardedAdUnitId();
+    _bannerAdUnitId = CoreConfig::BannerAdUnitId();
+
+    AdNetwork& sdk = Sdk();
+    AdNetwork::Callbacks& e = sdk.Events();
+    Subscribed().network = &sdk;
+    Subscribe(e.OnSdkInitializedEvent, OnSdkInitializedEvent);
+    sdk.SetSdkKey(CoreConfig::AdsSdkKey());
+    sdk.InitializeSdk();
+
+    Subscribe(e.OnInterstitialLoadedEvent, OnInterstitialLoaded);
+    Subscribe(e.OnInterstitialLoadFailedEvent, OnInterstitialFailed);
+    Subscribe(e.OnInterstitialAdFailedToDisplayEvent, InterstitialFailedToDisplay);
+    Subscribe(e.OnInterstitialHiddenEvent, OnInterstitialDismissed);
+    Subscribe(e.OnInterstitialDisplayedEvent, OnInterstitialDisplayed);
+    Subscribe(e.OnRewardedAdLoadedEvent, OnRewardedAdLoaded);
+    Subscribe(e.OnRewardedAdHiddenEvent, RewardedVideoAdClosedEvent);
+    Subscribe(e.OnRewardedAdLoadFailedEvent, OnRewardedAdFailed);
+    Subscribe(e.OnRewardedAdFailedToDisplayEvent, OnRewardedAdFailedToDisplay);
+    Subscribe(e.OnRewardedAdReceivedRewardEvent, OnRewardedAdReceivedReward);
+    Subscribe(e.OnRewardedAdDisplayedEvent, OnRewardedAdDisplayedEvent);
+    Subscribe(e.OnBannerAdLoadedEvent, OnBannerAdLoadedEvent);
+    Subscribe(e.OnBannerAdLoadFailedEvent, OnBannerAdLoadFailedEvent);
+}
+
+void AdsMediation::OnSdkInitializedEvent(const AdSdkConfiguration& config) {
+    Debug("INIT AD SDK COMPLETED >> " + config.ToString());
+    _initializedCore = true;
+    Sdk().SetHasUserConsent(true);
+    if (Uses(_adTypes, ADType::Rewarded)) Cache(ADType::Rewarded);
+    if (Uses(_adTypes, ADType::Interstitial)) Cache(ADType::Interstitial);
+    if (_showBanneAuto && Uses(_adTypes, ADType::Banner)) ShowBanner(false);
+}
+
+void AdsMediation::Cache(ADType adType) {
+    if (adType == ADType::Rewarded)
+        Sdk().LoadRewardedAd(_rewardedAdUnitId);
+    else if (adType == ADType::Interstitial)
+        Sdk().LoadInterstitial(_interstitialAdUnitId);
+}
+
+bool AdsMediation::HasInterstitial() {
+    return Sdk().IsInterstitialReady(_interstitialAdUnitId);
+}
+
+bool AdsMediation::ShowInterstitial() {
+    Sdk().ShowInterstitial(_interstitialAdUnitId);
+    return true;
+}
+
+bool AdsMediation::HasRewardedVideo() {
+    return Sdk().IsRewardedAdReady(_rewardedAdUnitId);
+}
+
+bool AdsMediation::ShowRewardedVideo() {
+    if (!Sdk().IsRewardedAdReady(_rewardedAdUnitId)) return false;
+    Sdk().ShowRewardedAd(_rewardedAdUnitId);
+    return true;
+}
+
+bool AdsMediation::ShowBanner(bool top) {
+    if (!_bannerCreated && _initializedCore) {
+        _bannerCreated = true;
+        Sdk().CreateBanner(_bannerAdUnitId, top ? BannerPosition::TopCenter : BannerPosition::BottomCenter);
+        Sdk().ShowBanner(_bannerAdUnitId);
+    }
+    return true;
+}
+
+void AdsMediation::HideBanner(bool) {
+    _bannerCreated = false;
+    Sdk().HideBanner(_bannerAdUnitId);
+    Sdk().DestroyBanner(_bannerAdUnitId);
+}
+
+void AdsMediation::CheckFailed() {
+    Debug("CHECK FAILED LOAD");
+    if (_interstitialFailed) {
+        _interstitialFailed = false;
+        Cache(ADType::Interstitial);
+    }
+    if (_rewardedFailed) {
+        _rewardedFailed = false;
+        Sdk().LoadRewardedAd(_rewardedAdUnitId);
+    }
+}
+
+void AdsMediation::OnInterstitialLoaded(const std::string& adUnitId) {
+    Debug("Interst Loaded " + adUnitId);
+}
+
+void AdsMediation::OnInterstitialFailed(const std::string& adUnitId, int errorCode) {
+    Debug("Interst FAILED " + adUnitId + " >err: " + std::to_string(errorCode));
+    _interstitialFailed = true;
+    TimerCall::RunLater(CheckFailed, kRetrySeconds);
+}
+
+void AdsMediation::InterstitialFailedToDisplay(const std::string& adUnitId, int errorCode) {
+    Debug("Interst fail Display! " + adUnitId + " >err: " + std::to_string(errorCode));
+    Cache(ADType::Interstitial);
+}
+
+void AdsMediation::OnInterstitialDismissed(const std::string& adUnitId) {
+    Debug("Interst Dismissed !! [!]" + adUnitId);
+    ADs::onInterstitialHidden();
+    Cache(ADType::Interstitial);
+}
+
+void AdsMediation::OnInterstitialDisplayed(const std::string& adUnitId) {
+    Debug("Interst Show Success " + adUnitId);
+    ADs::onInterstitialCompleted(adUnitId);
+    ADs::onInterstitialShown();
+    Cache(ADType::Interstitial);
+}
+
+void AdsMediation::OnRewardedAdLoaded(const std::string& adUnitId) {
+    Debug("REW Loaded " + adUnitId);
+}
+
+void AdsMediation::RewardedVideoAdClosedEvent(const std::string& adUnitId) {
+    Debug("REW Closed " + adUnitId);
+    if (_rewardedFinished) {
+        ADs::onRewardedClosed(adUnitId, 0);
+        _rewardedFinished = false;
+    }
+    ADs::onRewardedHidden();
+    Cache(ADType::Rewarded);
+}
+
+void AdsMediation::OnRewardedAdFailed(const std::string& adUnitId, int errorCode) {
+    Debug("REW FAILED ! " + adUnitId + " >err: " + std::to_string(errorCode));
+    _rewardedFailed = true;
+    TimerCall::RunLater(CheckFailed, kRetrySeconds);
+}
+
+void AdsMediation::OnRewardedAdFailedToDisplay(const std::string& adUnitId, int) {
+    Debug("FAILED TO DISPLAY " + adUnitId);
+    Cache(ADType::Rewarded);
+}
+
+void AdsMediation::OnRewardedAdReceivedReward(const std::string& adUnitId, const AdReward& reward) {
+    Debug("REW " + adUnitId + " > " + reward.ToString());
+    _rewardedFinished = true;
+    ADs::onRewardedCompleted(adUnitId);
+}
+
+void AdsMediation::OnRewardedAdDisplayedEvent(const std::string& adUnitId) {
+    Debug("REW SHOWN " + adUnitId);
+    ADs::onRewardedShown();
+}
+
+void AdsMediation::OnBannerAdLoadedEvent(const std::string& adUnitId) {
+    ADs::onBannerLoaded(adUnitId);
+}
+
+void AdsMediation::OnBannerAdLoadFailedEvent(const std::string& adUnitId, int errorCode) {
+    Debug("Banner FAILED " + adUnitId + " >err: " + std::to_string(errorCode));
+}
+
+void AdsMediation::Reset() {
+    Subscriptions& s = Subscribed();
+    // The network the subscriptions were made on may be gone already; only undo them on it.
+    if (s.network == &AdNetwork::Current())
+        for (auto& undo : s.undo)
+            undo();
+    s.undo.clear();
+    s.network = nullptr;
+    _initialized = _initializedCore = _rewardedFinished = _bannerCreated = false;
+    _rewardedFailed = _interstitialFailed = false;
+    _showBanneAuto = true;
+    _adTypes = ADType::All;
+    _interstitialAdUnitId.clear();
+    _rewardedAdUnitId.clear();
+    _bannerAdUnitId.clear();
+}

@@ -1,0 +1,74 @@
+#include "TestSupport.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+RunResult Arcpark(const std::string& args) {
+    RunResult r;
+    FILE* p = popen((std::string(ARCPARK_EXE) + " " + args + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.output.append(buf.data(), n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+int CountEvents(const std::filesystem::path& data, const std::string& name, const std::string& adType) {
+    std::ifstream in(data / "analytics" / "engine.jsonl");
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line);
+        if (j.at("event") == name && j.at("params").value("ad_type", "") == adType) ++n;
+    }
+    return n;
+}
+
+TEST(AdsCommandLine, AMalformedSettingsFileIsRefusedNamingFileAndKey) {
+    TempDir dir;
+    dir.Write("ads.json", R"({"fill_rate": 2})");
+    const std::string file = (dir.Path() / "ads.json").string();
+    RunResult r = Arcpark("--headless --frames 1 --remote-settings '' --data-dir " +
+                    (dir.Path() / "data").string() + " --ads " + file);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.output.find(file + ":/fill_rate: expected a rate from 0 to 1"), std::string::npos)
+        << r.output;
+
+    RunResult missing = Arcpark("--headless --frames 1 --ads " + (dir.Path() / "none.json").string());
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.output.find("none.json: cannot be read"), std::string::npos) << missing.output;
+}
+
+TEST(AdsCommandLine, TheShippedSceneShowsTheBannerAsTheSettingsFileSays) {
+    // 3 s of play: the delayed start at 1 s, the SDK's own start and one load.
+    const std::pair<double, int> cases[] = {{1.0, 1}, {0.0, 0}};
+    for (auto [fillRate, impressions] : cases) {
+        SCOPED_TRACE(fillRate);
+        TempDir dir;
+        dir.Write("ads.json", nlohmann::json{{"init_delay", 0.5},
+                                             {"load_latency", 0.5},
+                                             {"fill_rate", fillRate},
+                                             {"timeout_rate", 0},
+                                             {"banner_refresh", 0}}
+                                  .dump());
+        RunResult r = Arcpark("--headless --frames 180 --remote-settings '' --data-dir " +
+                        (dir.Path() / "data").string() + " --ads " + (dir.Path() / "ads.json").string());
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(CountEvents(dir.Path() / "data", "AdImpression", "banner"), impressions) << r.output;
+    }
+}
+
+} // namespace
