@@ -178,7 +178,7 @@ LevelSolver::StageResult LevelSolver::Solve(int level, int stage, std::string& e
     best.stage = stage;
     best.timed = HasTraffic(level, stage);
     bool first = true;
-    std::vector<Drag> still; // drags that park once the traffic is taken away
+    StageResult lucky;
     for (int i = 0; i <= 2 * kSteps; ++i) {
         Drag drag = NthDrag(i);
         drag.withoutTraffic = best.timed;
@@ -190,57 +190,37 @@ LevelSolver::StageResult LevelSolver::Solve(int level, int stage, std::string& e
             best.outcome = o;
             first = false;
         }
-        if (o.parks) {
-            if (!best.timed) return best;
-            still.push_back(drag);
-            if (still.size() >= 3) break;
-        }
-    }
-    if (!best.timed) return best;
-    best.outcome.parks = false;
-    best.drag.withoutTraffic = false;
-    // With the traffic running, every press time over one repeat of the traffic: the first run of
-    // parking press times at least a fair window long wins. A drag that parks only in shorter
-    // runs is remembered as luck.
-    StageResult lucky;
-    for (const Drag& d : still) {
-        int run = 0, parks = 0, tries = 0, bestRun = 0;
-        float runStart = 0, bestStart = 0;
-        Outcome bestOutcome;
+        if (!o.parks) continue;
+        if (!best.timed) return best;
+        // The drag parks once the traffic is taken away. With it running: press times from the
+        // moment the stage is ready, until a run of them that park is a fair window long.
+        int run = 0;
+        float runStart = 0;
         for (float wait = Drag().wait; wait <= kLongestWait + 1e-3f; wait += kWaitStep) {
-            Drag drag = d;
-            drag.withoutTraffic = false;
-            drag.wait = wait;
-            Outcome o = Try(level, stage, drag, error);
-            if (!o.valid) return best;
-            ++tries;
-            if (!o.parks) {
+            Drag timed = drag;
+            timed.withoutTraffic = false;
+            timed.wait = wait;
+            Outcome t = Try(level, stage, timed, error);
+            if (!t.valid) return best;
+            if (!t.parks) {
                 run = 0;
                 continue;
             }
-            ++parks;
             if (run++ == 0) runStart = wait;
-            if (run > bestRun) {
-                bestRun = run;
-                bestStart = runStart;
-                bestOutcome = o;
-            }
+            StageResult r = best;
+            r.drag = timed;
+            r.drag.wait = runStart;
+            r.outcome = t;
+            r.window = static_cast<float>(run) * kWaitStep;
+            if (r.window >= kFairWindow - 1e-3f) return r;
+            if (!lucky.outcome.parks) lucky = r;
         }
-        if (bestRun == 0) continue;
-        StageResult r = best;
-        r.drag = d;
-        r.drag.withoutTraffic = false;
-        r.drag.wait = bestStart;
-        r.outcome = bestOutcome;
-        r.window = static_cast<float>(bestRun) * kWaitStep;
-        r.share = static_cast<float>(parks) / static_cast<float>(tries);
-        if (r.window >= kFairWindow - 1e-3f) return r;
-        if (!lucky.outcome.parks) lucky = r;
     }
     if (lucky.outcome.parks) {
         lucky.lucky = true;
         return lucky;
     }
+    if (best.timed) best.outcome.parks = false; // parked only without the traffic
     return best;
 }
 
@@ -275,8 +255,8 @@ int LevelSolver::Run(int level) {
             std::string timing;
             if (r.timed) {
                 char buf[96];
-                std::snprintf(buf, sizeof buf, " press at %.2f s (window %.2f s, %.0f%% of press times)",
-                              r.drag.wait, r.window, r.share * 100);
+                std::snprintf(buf, sizeof buf, " press at %.2f s (parks for %.2f s of press times)",
+                              r.drag.wait, r.window);
                 timing = buf;
             }
             const char* verdict = r.lucky             ? "parks only by luck"

@@ -28,11 +28,10 @@ public:
         Outcome outcome;
         bool timed = false; ///< the stage has moving traffic
         float window = 0;   ///< seconds of press times from `drag.wait` on that park, when timed
-        float share = 1;    ///< of the press times tried, the part that parks, when timed
         bool lucky = false; ///< it parks, but only in a window shorter than kFairWindow
     };
     static constexpr float kWaitStep = 0.15f;   ///< seconds between the press times tried
-    static constexpr float kLongestWait = 4.0f; ///< seconds: every stage's traffic repeats within it
+    static constexpr float kLongestWait = 6.0f; ///< seconds: every stage's traffic repeats within it
     static constexpr float kFairWindow = 0.3f;  ///< seconds a player can hit
 
     /// Level numbers from 1; 0 means every shipped level. Prints one line per stage; 0 when every
@@ -41,8 +40,8 @@ public:
     /// Plays one shot at stage `stage` of level `level`, continuing the level at that stage.
     static Outcome Try(int level, int stage, const Drag& drag, std::string& error);
     /// The first drag, smallest bend first, that parks; else the one that came closest. With
-    /// traffic: of the gentlest drags that park in the still layout, the first whose longest run
-    /// of parking press times is a fair window, pressed at the start of that run.
+    /// traffic: the gentlest drag that parks in the still layout and, with the traffic running,
+    /// for a fair window of press times; pressed at the start of that window.
     static StageResult Solve(int level, int stage, std::string& error);
     /// How many level templates the game scene ships; -1 with a message when it cannot be read.
     static int LevelCount(std::string& error);
