@@ -1,5 +1,7 @@
 // Figures for drawing: a frame of 500 lit meshes and 60 interface elements at 540 × 960 in an
-// offscreen window (Mesa's software GL here), and the engine's own CPU part of such a frame.
+// offscreen window (Mesa's software GL here), and the engine's own CPU part of such a frame;
+// frames of N identical props, each written with its own inline material as level files do,
+// whose draw calls should grow by batches, not by N.
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -143,6 +145,52 @@ void BM_EngineCpu500LitMeshes60Ui(benchmark::State& state) {
     Report(state, s.renderer);
 }
 BENCHMARK(BM_EngineCpu500LitMeshes60Ui)->Unit(benchmark::kMicrosecond);
+
+/// N boxes, each with the same inline material description, in a scene of their own.
+std::string IdenticalProps(int n) {
+    std::string objects = R"({"name": "camera", "position": [0, 40, -30], "rotation": [55, 0, 0],
+        "components": [{"type": "Camera"}]}, {"name": "sun", "rotation": [50, -30, 0],
+        "components": [{"type": "Light"}]})";
+    for (int i = 0; i < n; ++i) {
+        std::string pos = "[" + std::to_string((i % 40) - 20) + ", 0.5, " + std::to_string(i / 40 - 10) + "]";
+        objects += R"(, {"name": "prop", "position": )" + pos +
+                   R"(, "components": [{"type": "MeshRenderer", "mesh": "Box", "size": [0.8, 0.8, 0.8],
+                   "material": {"shader": "Day", "color": [0.85, 0.4, 0.1]}}]})";
+    }
+    return R"({"objects": [)" + objects + "]}";
+}
+
+void BM_FrameOfIdenticalProps(benchmark::State& state) {
+    Stage& s = TheStage();
+    if (!s.ok) {
+        state.SkipWithError(("no offscreen GL: " + s.error).c_str());
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    Scene scene(true);
+    Scene* previous = Scene::Current();
+    Scene::SetCurrent(&scene);
+    std::string error;
+    if (!SceneLoader::LoadSceneText("bench-props.json", IdenticalProps(n), scene, error)) {
+        Scene::SetCurrent(previous);
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Camera* cam = Camera::Main(scene);
+    for (auto _ : state) {
+        s.renderer.Render(scene, cam, kWidth, kHeight, nullptr);
+        glFinish();
+    }
+    Report(state, s.renderer);
+    Scene::SetCurrent(previous);
+}
+BENCHMARK(BM_FrameOfIdenticalProps)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 } // namespace
 

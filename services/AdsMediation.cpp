@@ -16,6 +16,11 @@ void Debug(const std::string& line) {
 
 constexpr float kRetrySeconds = 2.0f;
 
+/// Ad-unit ids are build values kept out of every log: a debug line names only their length.
+std::string Unit(const std::string& adUnitId) {
+    return "<unit id, " + std::to_string(adUnitId.size()) + " chars>";
+}
+
 /// The subscriptions Init made, so that Reset can undo them.
 struct Subscriptions {
     AdNetwork* network = nullptr;
@@ -134,39 +139,39 @@ void AdsMediation::CheckFailed() {
 }
 
 void AdsMediation::OnInterstitialLoaded(const std::string& adUnitId) {
-    Debug("Interst Loaded " + adUnitId);
+    Debug("Interst Loaded " + Unit(adUnitId));
 }
 
 void AdsMediation::OnInterstitialFailed(const std::string& adUnitId, int errorCode) {
-    Debug("Interst FAILED " + adUnitId + " >err: " + std::to_string(errorCode));
+    Debug("Interst FAILED " + Unit(adUnitId) + " >err: " + std::to_string(errorCode));
     _interstitialFailed = true;
     TimerCall::RunLater(CheckFailed, kRetrySeconds);
 }
 
 void AdsMediation::InterstitialFailedToDisplay(const std::string& adUnitId, int errorCode) {
-    Debug("Interst fail Display! " + adUnitId + " >err: " + std::to_string(errorCode));
+    Debug("Interst fail Display! " + Unit(adUnitId) + " >err: " + std::to_string(errorCode));
     Cache(ADType::Interstitial);
 }
 
 void AdsMediation::OnInterstitialDismissed(const std::string& adUnitId) {
-    Debug("Interst Dismissed !! [!]" + adUnitId);
+    Debug("Interst Dismissed !! [!]" + Unit(adUnitId));
     ADs::onInterstitialHidden();
     Cache(ADType::Interstitial);
 }
 
 void AdsMediation::OnInterstitialDisplayed(const std::string& adUnitId) {
-    Debug("Interst Show Success " + adUnitId);
+    Debug("Interst Show Success " + Unit(adUnitId));
     ADs::onInterstitialCompleted(adUnitId);
     ADs::onInterstitialShown();
     Cache(ADType::Interstitial);
 }
 
 void AdsMediation::OnRewardedAdLoaded(const std::string& adUnitId) {
-    Debug("REW Loaded " + adUnitId);
+    Debug("REW Loaded " + Unit(adUnitId));
 }
 
 void AdsMediation::RewardedVideoAdClosedEvent(const std::string& adUnitId) {
-    Debug("REW Closed " + adUnitId);
+    Debug("REW Closed " + Unit(adUnitId));
     if (_rewardedFinished) {
         ADs::onRewardedClosed(adUnitId, 0);
         _rewardedFinished = false;
@@ -176,24 +181,24 @@ void AdsMediation::RewardedVideoAdClosedEvent(const std::string& adUnitId) {
 }
 
 void AdsMediation::OnRewardedAdFailed(const std::string& adUnitId, int errorCode) {
-    Debug("REW FAILED ! " + adUnitId + " >err: " + std::to_string(errorCode));
+    Debug("REW FAILED ! " + Unit(adUnitId) + " >err: " + std::to_string(errorCode));
     _rewardedFailed = true;
     TimerCall::RunLater(CheckFailed, kRetrySeconds);
 }
 
 void AdsMediation::OnRewardedAdFailedToDisplay(const std::string& adUnitId, int) {
-    Debug("FAILED TO DISPLAY " + adUnitId);
+    Debug("FAILED TO DISPLAY " + Unit(adUnitId));
     Cache(ADType::Rewarded);
 }
 
 void AdsMediation::OnRewardedAdReceivedReward(const std::string& adUnitId, const AdReward& reward) {
-    Debug("REW " + adUnitId + " > " + reward.ToString());
+    Debug("REW " + Unit(adUnitId) + " > " + reward.ToString());
     _rewardedFinished = true;
     ADs::onRewardedCompleted(adUnitId);
 }
 
 void AdsMediation::OnRewardedAdDisplayedEvent(const std::string& adUnitId) {
-    Debug("REW SHOWN " + adUnitId);
+    Debug("REW SHOWN " + Unit(adUnitId));
     ADs::onRewardedShown();
 }
 
@@ -202,7 +207,7 @@ void AdsMediation::OnBannerAdLoadedEvent(const std::string& adUnitId) {
 }
 
 void AdsMediation::OnBannerAdLoadFailedEvent(const std::string& adUnitId, int errorCode) {
-    Debug("Banner FAILED " + adUnitId + " >err: " + std::to_string(errorCode));
+    Debug("Banner FAILED " + Unit(adUnitId) + " >err: " + std::to_string(errorCode));
 }
 
 void AdsMediation::Reset() {

@@ -114,6 +114,9 @@ int RunWindowed(App& app, const RunOptions& options) {
             captured = true;
         }
         window.SwapBuffers();
+        // Offscreen the swap presents nothing and so never lets the driver retire a frame:
+        // without this a long run grows by the frame's buffers every frame.
+        if (settings.offscreen) renderer.Finish();
     };
 
     // Runs with a frame or time limit step by the target frame time, so that their frames (and

@@ -3,8 +3,10 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 
+#include <array>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class SceneObject;
@@ -13,6 +15,15 @@ class Scene;
 class TypeInfo;
 class Collider;
 struct Collision;
+
+/// The per-frame hooks, as bits: a component is on a hook's list only when its type defines it.
+enum ComponentHook : uint8_t {
+    kHookFixedUpdate = 1 << 0,
+    kHookUpdate = 1 << 1,
+    kHookLateUpdate = 1 << 2,
+    kHookAll = kHookFixedUpdate | kHookUpdate | kHookLateUpdate,
+};
+inline constexpr size_t kTickHookCount = 3;
 
 /// Behaviour attached to a scene object. The engine calls the hooks below; a component on an
 /// inactive object, or a disabled one, gets no ticks.
@@ -69,6 +80,7 @@ private:
     friend class SceneObject;
     friend class Scene;
     friend class TypeInfo;
+    friend class TypeRegistry;
 
     SceneObject* m_object = nullptr;
     const TypeInfo* m_type = nullptr;
@@ -77,5 +89,31 @@ private:
     bool m_started = false;
     bool m_enabledReported = false; ///< OnEnable was called and OnDisable not yet
     bool m_destroyPending = false;
-    size_t m_tickIndex = SIZE_MAX; ///< slot in the scene's tick list
+    uint8_t m_hooks = kHookAll; ///< the tick hooks this type defines (all when not known)
+    bool m_ticking = false;     ///< started and enabled: on the lists of its hooks
+    bool m_tickJoinQueued = false;
+    uint64_t m_tickOrder = 0; ///< lists tick in this order: when the component woke
+    std::array<uint32_t, kTickHookCount> m_tickSlot{UINT32_MAX, UINT32_MAX, UINT32_MAX};
 };
+
+namespace detail {
+/// True when T inherits the hook from Component unchanged (a member pointer of Component's own
+/// type); an override anywhere below, or one that is not public, counts as defined.
+template <class T> inline constexpr bool kKeepsUpdate = requires {
+    requires std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+};
+template <class T> inline constexpr bool kKeepsFixedUpdate = requires {
+    requires std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+};
+template <class T> inline constexpr bool kKeepsLateUpdate = requires {
+    requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+};
+} // namespace detail
+
+/// The tick hooks a component type defines.
+template <class T> constexpr uint8_t HooksOf() {
+    static_assert(std::is_base_of_v<Component, T>);
+    return static_cast<uint8_t>((detail::kKeepsFixedUpdate<T> ? 0 : kHookFixedUpdate) |
+                                (detail::kKeepsUpdate<T> ? 0 : kHookUpdate) |
+                                (detail::kKeepsLateUpdate<T> ? 0 : kHookLateUpdate));
+}

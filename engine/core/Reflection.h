@@ -378,7 +378,11 @@ private:
 template <class T> const TypeInfo& TypeRegistry::Register(std::string name) {
     TypeInfo& info = Insert(std::move(name), std::type_index(typeid(T)));
     if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
-        info.m_create = [] { return std::unique_ptr<Component>(new T()); };
+        info.m_create = [] {
+            auto component = std::unique_ptr<Component>(new T());
+            component->m_hooks = HooksOf<T>();
+            return component;
+        };
     }
     if constexpr (requires(TypeBuilder<T>& b) { T::Reflect(b); }) {
         TypeBuilder<T> builder(info);

@@ -19,7 +19,8 @@ Scene::~Scene() {
     }
     m_routines.clear();
     // Roots newest first, so that later objects (which may refer to earlier ones) go first.
-    while (!m_roots.empty()) DeleteTree(m_roots.back());
+    while (!m_roots.empty())
+        DeleteTree(m_roots.back());
     m_systemOrder.clear();
     m_systems.clear();
     if (s_current == this) s_current = nullptr;
@@ -51,7 +52,9 @@ void Scene::Adopt(SceneObject* o, Transform* parent) {
     if (o->m_activeInHierarchy && HooksLive()) AwakeTree(*o);
 }
 
-void Scene::AddRoot(SceneObject* o) { m_roots.push_back(o); }
+void Scene::AddRoot(SceneObject* o) {
+    m_roots.push_back(o);
+}
 
 void Scene::RemoveRoot(SceneObject* o) {
     auto it = std::find(m_roots.begin(), m_roots.end(), o);
@@ -71,9 +74,72 @@ SceneObject* Scene::Find(std::string_view path) const {
 
 void Scene::RegisterComponent(Component& c) {
     c.m_awake = true;
-    if (&c == &c.GetSceneObject().GetTransform()) return;
-    c.m_tickIndex = m_tickList.size();
-    m_tickList.push_back(&c);
+    c.m_tickOrder = m_nextTickOrder++;
+}
+
+void Scene::StartTicking(Component& c) {
+    if (c.m_ticking || &c == &c.GetSceneObject().GetTransform()) return;
+    c.m_ticking = true;
+    if ((c.m_hooks & kHookAll) == 0 || c.m_tickJoinQueued) return;
+    // Not straight onto the lists: one may be mid-walk, and the component ticks from the next phase.
+    c.m_tickJoinQueued = true;
+    m_tickJoins.push_back(&c);
+}
+
+void Scene::StopTicking(Component& c) {
+    if (!c.m_ticking) return;
+    c.m_ticking = false;
+    for (size_t h = 0; h < kTickHookCount; ++h) {
+        uint32_t& slot = c.m_tickSlot[h];
+        if (slot == UINT32_MAX) continue;
+        m_tickLists[h][slot].component = nullptr;
+        slot = UINT32_MAX;
+        m_tickListsHaveHoles = true;
+    }
+    if (c.m_tickJoinQueued) {
+        c.m_tickJoinQueued = false;
+        std::erase(m_tickJoins, &c);
+    }
+}
+
+void Scene::JoinTickLists() {
+    for (Component* c : m_tickJoins) {
+        c->m_tickJoinQueued = false;
+        for (size_t h = 0; h < kTickHookCount; ++h) {
+            if (!(c->m_hooks & (1u << h)) || c->m_tickSlot[h] != UINT32_MAX) continue;
+            auto& list = m_tickLists[h];
+            if (list.empty() || list.back().order < c->m_tickOrder) {
+                c->m_tickSlot[h] = static_cast<uint32_t>(list.size());
+                list.push_back({c, c->m_tickOrder});
+                continue;
+            }
+            // Enabled again after later ones woke: back to its place among them.
+            auto at = std::upper_bound(list.begin(), list.end(), c->m_tickOrder,
+                                       [](uint64_t order, const TickEntry& e) { return order < e.order; });
+            size_t from = static_cast<size_t>(at - list.begin());
+            list.insert(at, {c, c->m_tickOrder});
+            for (size_t i = from; i < list.size(); ++i) {
+                if (list[i].component) list[i].component->m_tickSlot[h] = static_cast<uint32_t>(i);
+            }
+        }
+    }
+    m_tickJoins.clear();
+}
+
+void Scene::CompactTickLists() {
+    if (!m_tickListsHaveHoles) return;
+    for (size_t h = 0; h < kTickHookCount; ++h) {
+        auto& list = m_tickLists[h];
+        size_t w = 0;
+        for (size_t r = 0; r < list.size(); ++r) {
+            if (Component* c = list[r].component) {
+                c->m_tickSlot[h] = static_cast<uint32_t>(w);
+                list[w++] = list[r];
+            }
+        }
+        list.resize(w);
+    }
+    m_tickListsHaveHoles = false;
 }
 
 void Scene::ComponentAdded(Component& c) {
@@ -86,26 +152,32 @@ void Scene::ComponentAdded(Component& c) {
 
 void Scene::Enable(Component& c) {
     c.m_enabledReported = true;
-    if (!c.m_started) m_pendingStart.emplace_back(&c);
+    if (c.m_started)
+        StartTicking(c);
+    else
+        m_pendingStart.emplace_back(&c);
     c.OnEnable();
 }
 
 void Scene::Disable(Component& c) {
     c.m_enabledReported = false;
+    StopTicking(c);
     c.OnDisable();
 }
 
 void Scene::AwakeTree(SceneObject& o) {
     // Hooks may change the tree; work on snapshots and re-check state at each step.
     std::vector<Component*> comps;
-    for (auto& c : o.m_components) comps.push_back(c.get());
+    for (auto& c : o.m_components)
+        comps.push_back(c.get());
     for (Component* c : comps) {
         if (!o.m_activeInHierarchy || c->m_destroyPending) break;
         if (!c->m_awake) {
             RegisterComponent(*c);
             c->Awake();
         }
-        if (c->m_enabled && !c->m_enabledReported && o.m_activeInHierarchy && !c->m_destroyPending) Enable(*c);
+        if (c->m_enabled && !c->m_enabledReported && o.m_activeInHierarchy && !c->m_destroyPending)
+            Enable(*c);
     }
     std::vector<Transform*> children = o.m_transform->Children();
     for (Transform* t : children) {
@@ -123,7 +195,8 @@ void Scene::ApplyActive(SceneObject& o, bool active) {
     if (HooksLive()) {
         if (active) {
             std::vector<Component*> comps;
-            for (auto& c : o.m_components) comps.push_back(c.get());
+            for (auto& c : o.m_components)
+                comps.push_back(c.get());
             for (Component* c : comps) {
                 if (!o.m_activeInHierarchy) break;
                 if (c->m_destroyPending) continue;
@@ -160,8 +233,12 @@ void Scene::ComponentEnabledChanged(Component& c) {
 
 void Scene::MarkDestroyed(SceneObject& o) {
     o.m_destroyPending = true;
-    for (auto& c : o.m_components) c->m_destroyPending = true;
-    for (Transform* t : o.m_transform->Children()) MarkDestroyed(t->GetSceneObject());
+    for (auto& c : o.m_components) {
+        c->m_destroyPending = true;
+        StopTicking(*c);
+    }
+    for (Transform* t : o.m_transform->Children())
+        MarkDestroyed(t->GetSceneObject());
 }
 
 void Scene::Destroy(SceneObject* o) {
@@ -173,10 +250,12 @@ void Scene::Destroy(SceneObject* o) {
 void Scene::Destroy(Component* c) {
     if (!c || c->m_destroyPending) return;
     if (c == &c->GetSceneObject().GetTransform()) {
-        Log::Write("Scene: a transform goes only with its object; destroy '" + c->GetSceneObject().Name() + "' instead");
+        Log::Write("Scene: a transform goes only with its object; destroy '" + c->GetSceneObject().Name() +
+                   "' instead");
         return;
     }
     c->m_destroyPending = true;
+    StopTicking(*c);
     m_componentDestroyQueue.emplace_back(c);
 }
 
@@ -188,12 +267,14 @@ void Scene::DeleteTree(SceneObject* root) {
     // Hooks first, for the whole tree, parents before children.
     std::vector<SceneObject*> order{root};
     for (size_t i = 0; i < order.size(); ++i) {
-        for (Transform* t : order[i]->m_transform->Children()) order.push_back(&t->GetSceneObject());
+        for (Transform* t : order[i]->m_transform->Children())
+            order.push_back(&t->GetSceneObject());
     }
     for (SceneObject* o : order) {
         o->m_destroyPending = true;
         for (auto& c : o->m_components) {
             c->m_destroyPending = true;
+            StopTicking(*c);
             StopRoutines(*c);
             if (m_live && c->m_enabledReported) Disable(*c);
             if (m_live && c->m_awake && c.get() != o->m_transform) c->OnDestroy();
@@ -206,12 +287,8 @@ void Scene::DeleteTree(SceneObject* root) {
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         SceneObject* o = *it;
-        for (auto& c : o->m_components) {
-            if (c->m_tickIndex != SIZE_MAX) {
-                m_tickList[c->m_tickIndex] = nullptr;
-                m_tickListHasHoles = true;
-            }
-        }
+        for (auto& c : o->m_components)
+            StopTicking(*c); // in case a hook above enabled it again
         size_t idx = o->m_sceneIndex;
         std::unique_ptr<SceneObject> owned = std::move(m_objects[idx]);
         if (idx + 1 != m_objects.size()) {
@@ -226,7 +303,8 @@ void Scene::DeleteTree(SceneObject* root) {
 
 void Scene::FlushDestroys() {
     // OnDestroy may destroy more; keep going until nothing is queued.
-    for (int round = 0; round < 64 && (!m_destroyQueue.empty() || !m_componentDestroyQueue.empty()); ++round) {
+    for (int round = 0; round < 64 && (!m_destroyQueue.empty() || !m_componentDestroyQueue.empty());
+         ++round) {
         auto objects = std::move(m_destroyQueue);
         m_destroyQueue.clear();
         for (auto& ref : objects) {
@@ -240,26 +318,13 @@ void Scene::FlushDestroys() {
             StopRoutines(*c);
             if (m_live && c->m_enabledReported) Disable(*c);
             if (m_live && c->m_awake) c->OnDestroy();
-            if (c->m_tickIndex != SIZE_MAX) {
-                m_tickList[c->m_tickIndex] = nullptr;
-                m_tickListHasHoles = true;
-            }
+            StopTicking(*c);
             auto& list = c->GetSceneObject().m_components;
             auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
             if (it != list.end()) list.erase(it);
         }
     }
-    if (m_tickListHasHoles) {
-        size_t w = 0;
-        for (size_t r = 0; r < m_tickList.size(); ++r) {
-            if (Component* c = m_tickList[r]) {
-                c->m_tickIndex = w;
-                m_tickList[w++] = c;
-            }
-        }
-        m_tickList.resize(w);
-        m_tickListHasHoles = false;
-    }
+    CompactTickLists();
     std::erase_if(m_calls, [](const DelayedCall& c) { return c.method.empty() || !c.target; });
     CompactRoutines();
 }
@@ -273,41 +338,47 @@ void Scene::RunPendingStarts() {
             if (!c || c->m_started || !c->IsActiveAndEnabled()) continue;
             c->m_started = true;
             c->Start();
+            if (c->IsActiveAndEnabled() && c->m_enabledReported) StartTicking(*c);
         }
     }
 }
 
-template <class Fn> void Scene::ForEachTicking(Fn&& fn) {
-    // Components added during the loop wait for the next frame.
-    size_t n = m_tickList.size();
+template <class Fn> void Scene::ForEachTicking(size_t hook, Fn&& fn) {
+    JoinTickLists();
+    // Entries only go null during the walk; components that start ticking wait in the joins.
+    const auto& list = m_tickLists[hook];
+    size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = m_tickList[i];
-        if (c && c->m_started && c->IsActiveAndEnabled()) fn(*c);
+        Component* c = list[i].component;
+        // While a build holds hooks back, a component disabled (or an object deactivated) stays
+        // on its lists: skip it here.
+        if (c && c->m_enabled && c->m_object->m_activeInHierarchy) fn(*c);
     }
 }
 
 void Scene::FixedTick() {
     RunPendingStarts();
-    ForEachTicking([](Component& c) { c.FixedUpdate(); });
-    for (size_t i = 0; i < m_systemOrder.size(); ++i) m_systemOrder[i]->AfterFixedTick();
+    ForEachTicking(0, [](Component& c) { c.FixedUpdate(); });
+    for (size_t i = 0; i < m_systemOrder.size(); ++i)
+        m_systemOrder[i]->AfterFixedTick();
 }
 
 void Scene::Tick() {
     RunPendingStarts();
-    ForEachTicking([](Component& c) { c.Update(); });
+    ForEachTicking(1, [](Component& c) { c.Update(); });
 }
 
 void Scene::LateTick() {
     RunPendingStarts();
-    ForEachTicking([](Component& c) { c.LateUpdate(); });
+    ForEachTicking(2, [](Component& c) { c.LateUpdate(); });
 }
 
 bool Scene::Invoke(Component& target, std::string_view method, float delay, float interval) {
     const TypeInfo* type = target.Type();
     const MethodInfo* m = type ? type->FindMethod(method) : nullptr;
     if (!m || m->arg != ArgKind::None) {
-        Log::Write("Invoke: " + (type ? type->Name() : std::string("unregistered component")) + " has no method '" +
-                   std::string(method) + "' without arguments");
+        Log::Write("Invoke: " + (type ? type->Name() : std::string("unregistered component")) +
+                   " has no method '" + std::string(method) + "' without arguments");
         return false;
     }
     if (target.m_destroyPending) return false;
@@ -324,14 +395,15 @@ void Scene::CancelInvoke(const Component& target, std::string_view method) {
 
 bool Scene::IsInvoking(const Component& target, std::string_view method) const {
     for (auto& c : m_calls) {
-        if (c.target.Id() == target.Id() && !c.method.empty() && (method.empty() || c.method == method)) return true;
+        if (c.target.Id() == target.Id() && !c.method.empty() && (method.empty() || c.method == method))
+            return true;
     }
     return false;
 }
 
 void Scene::RunInvokes() {
     double now = Time::TimeSinceStartPrecise() + kTimeEpsilon;
-    uint64_t seqLimit = m_callSeq; // calls made while running wait for the next frame
+    uint64_t seqLimit = m_callSeq;         // calls made while running wait for the next frame
     std::vector<size_t>& due = m_dueCalls; // kept between frames: no allocation per frame
     due.clear();
     for (size_t i = 0; i < m_calls.size(); ++i) {
@@ -427,10 +499,18 @@ void Scene::RunRoutines() {
         if (r.state.suspendedFrame >= frame) continue;
         bool ready = false;
         switch (r.state.wait) {
-        case RoutineWait::NextFrame: ready = true; break;
-        case RoutineWait::Seconds: ready = Time::TimeSinceStartPrecise() + kTimeEpsilon >= r.state.wakeAt; break;
-        case RoutineWait::RealSeconds: ready = Time::RealtimeSinceStartup() + kTimeEpsilon >= r.state.wakeAt; break;
-        case RoutineWait::None: ready = true; break;
+        case RoutineWait::NextFrame:
+            ready = true;
+            break;
+        case RoutineWait::Seconds:
+            ready = Time::TimeSinceStartPrecise() + kTimeEpsilon >= r.state.wakeAt;
+            break;
+        case RoutineWait::RealSeconds:
+            ready = Time::RealtimeSinceStartup() + kTimeEpsilon >= r.state.wakeAt;
+            break;
+        case RoutineWait::None:
+            ready = true;
+            break;
         }
         if (ready) ResumeRoutine(*m_routines[i]);
     }

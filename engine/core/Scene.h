@@ -4,6 +4,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,13 +133,24 @@ private:
     void ResumeRoutine(RunningRoutine& r);
     void CompactRoutines();
     bool HooksLive() const { return m_live && m_buildDepth == 0; }
-    template <class Fn> void ForEachTicking(Fn&& fn);
+    template <class Fn> void ForEachTicking(size_t hook, Fn&& fn);
+    void StartTicking(Component& c);
+    void StopTicking(Component& c);
+    void JoinTickLists();
+    void CompactTickLists();
 
     static inline Scene* s_current = nullptr;
     bool m_live;
     std::vector<std::unique_ptr<SceneObject>> m_objects;
     std::vector<SceneObject*> m_roots;
-    std::vector<Component*> m_tickList; ///< awake components in creation order; null when gone
+    struct TickEntry {
+        Component* component; ///< null once it stopped ticking; the slot goes at the frame's end
+        uint64_t order;
+    };
+    /// Per hook: the started, enabled components whose type defines it, in the order they woke.
+    std::array<std::vector<TickEntry>, kTickHookCount> m_tickLists;
+    std::vector<Component*> m_tickJoins; ///< join their lists at the start of the next phase
+    uint64_t m_nextTickOrder = 0;
     std::vector<Ref<Component>> m_pendingStart;
     std::vector<Ref<SceneObject>> m_destroyQueue;
     std::vector<Ref<Component>> m_componentDestroyQueue;
@@ -151,5 +163,5 @@ private:
     std::vector<SceneSystem*> m_systemOrder;
     bool m_tearingDown = false;
     int m_buildDepth = 0;
-    bool m_tickListHasHoles = false;
+    bool m_tickListsHaveHoles = false;
 };

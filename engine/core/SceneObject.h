@@ -38,7 +38,9 @@ public:
     template <class T, class... Args> T* AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
         static_assert(!std::is_same_v<T, Transform>, "every object has its transform already");
-        return static_cast<T*>(Attach(std::make_unique<T>(std::forward<Args>(args)...)));
+        auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        component->m_hooks = HooksOf<T>();
+        return static_cast<T*>(Attach(std::move(component)));
     }
     /// Adds a component by its registered type; null for a record type or an abstract one.
     Component* AddComponent(const TypeInfo& type);
@@ -96,7 +98,8 @@ private:
             if (c->m_destroyPending) continue;
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         }
-        for (Transform* c : m_transform->Children()) c->GetSceneObject().CollectInChildren(out, includeInactive);
+        for (Transform* c : m_transform->Children())
+            c->GetSceneObject().CollectInChildren(out, includeInactive);
     }
     int RootIndex() const;
     void WillChangeParent();
@@ -115,7 +118,9 @@ private:
     size_t m_sceneIndex = 0;                              ///< slot in the scene's object list
 };
 
-template <class T> T* Component::GetComponent() const { return m_object->GetComponent<T>(); }
+template <class T> T* Component::GetComponent() const {
+    return m_object->GetComponent<T>();
+}
 template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
     return m_object->GetComponentInChildren<T>(includeInactive);
 }

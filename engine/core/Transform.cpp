@@ -10,7 +10,9 @@ void Transform::MarkDirty() {
     // A clean transform has clean ancestors, so a dirty one already has dirty descendants.
     if (m_dirty) return;
     m_dirty = true;
-    for (Transform* c : m_children) c->MarkDirty();
+    ++m_moves;
+    for (Transform* c : m_children)
+        c->MarkDirty();
 }
 
 const Mat4& Transform::LocalToWorld() const {
@@ -29,7 +31,9 @@ const Mat4& Transform::LocalToWorld() const {
     return m_world;
 }
 
-Mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+Mat4 Transform::WorldToLocal() const {
+    return glm::inverse(LocalToWorld());
+}
 
 void Transform::SetLocalPosition(const Vec3& p) {
     m_localPosition = p;
@@ -46,7 +50,9 @@ void Transform::SetLocalScale(const Vec3& s) {
     MarkDirty();
 }
 
-Vec3 Transform::Position() const { return Vec3(LocalToWorld()[3]); }
+Vec3 Transform::Position() const {
+    return Vec3(LocalToWorld()[3]);
+}
 
 void Transform::SetPosition(const Vec3& p) {
     if (m_parent) {
@@ -79,10 +85,18 @@ Vec3 Transform::LossyScale() const {
     return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
 }
 
-Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(LocalToWorld() * Vec4(p, 1)); }
-Vec3 Transform::InverseTransformPoint(const Vec3& p) const { return Vec3(WorldToLocal() * Vec4(p, 1)); }
-Vec3 Transform::InverseTransformDirection(const Vec3& d) const { return glm::inverse(Rotation()) * d; }
-Vec3 Transform::TransformVector(const Vec3& v) const { return Vec3(LocalToWorld() * Vec4(v, 0)); }
+Vec3 Transform::TransformPoint(const Vec3& p) const {
+    return Vec3(LocalToWorld() * Vec4(p, 1));
+}
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
+    return Vec3(WorldToLocal() * Vec4(p, 1));
+}
+Vec3 Transform::InverseTransformDirection(const Vec3& d) const {
+    return glm::inverse(Rotation()) * d;
+}
+Vec3 Transform::TransformVector(const Vec3& v) const {
+    return Vec3(LocalToWorld() * Vec4(v, 0));
+}
 
 void Transform::LookAt(const Vec3& worldPoint, const Vec3& worldUp) {
     Vec3 dir = worldPoint - Position();
@@ -190,6 +204,7 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 
 Transform* Transform::Root() {
     Transform* t = this;
-    while (t->m_parent) t = t->m_parent;
+    while (t->m_parent)
+        t = t->m_parent;
     return t;
 }

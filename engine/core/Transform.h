@@ -38,6 +38,9 @@ public:
     Vec3 Up() const { return Rotation() * Math::kUp; }
 
     const Mat4& LocalToWorld() const;
+    /// Moves on when the world matrix changes after it was last read (this or an ancestor moved):
+    /// an unchanged stamp since a read means the matrix read then still holds.
+    uint32_t MoveStamp() const { return m_moves; }
     Mat4 WorldToLocal() const;
     Vec3 TransformPoint(const Vec3& p) const;
     Vec3 InverseTransformPoint(const Vec3& p) const;
@@ -80,4 +83,5 @@ private:
     mutable Mat4 m_world{1};
     mutable Quat m_worldRotation{1, 0, 0, 0};
     mutable bool m_dirty = true;
+    uint32_t m_moves = 0;
 };

@@ -51,6 +51,8 @@ inline btVector3 AngularFactor(RigidbodyConstraints c) {
 /// One collider in the world.
 struct PhysicsWorld::Shape {
     Collider* collider = nullptr;
+    Transform* transform = nullptr; ///< the collider's
+    uint32_t seenMoves = 0;         ///< its move stamp when seenWorld was last checked
     Body* body = nullptr;                    ///< the body it moves with; null for a static collider
     std::unique_ptr<btCollisionShape> shape; ///< null while unbuilt or refused
     /// Its own collision object: static colliders and triggers. Solid colliders of a body are
@@ -62,6 +64,7 @@ struct PhysicsWorld::Shape {
     Mat4 seenWorld{0};                              ///< the object's matrix when last synced
     Vec3 builtScale{1};
     bool dirty = false;
+    size_t index = 0;         ///< in State::shapes
     bool refusedPose = false; ///< built at a non-finite pose: logged, waits for a finite one
     Vec3 goodPosition{0};     ///< the object's last finite pose, put back when a bad one comes
     Quat goodRotation{1, 0, 0, 0};
@@ -138,8 +141,10 @@ struct PhysicsWorld::State {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
-    std::vector<std::unique_ptr<Body>> bodies;  ///< in registration order
-    std::vector<std::unique_ptr<Shape>> shapes; ///< in registration order
+    std::vector<std::unique_ptr<Body>> bodies; ///< in registration order
+    /// In registration order; null where one left, until enough have left to close the gaps.
+    std::vector<std::unique_ptr<Shape>> shapes;
+    size_t shapeGaps = 0;
     std::vector<Shape*> dirtyShapes;
     std::vector<Body*> dirtyBodies;
     uint64_t nextContactOrder = 1;

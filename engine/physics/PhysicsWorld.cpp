@@ -191,6 +191,7 @@ PhysicsWorld::~PhysicsWorld() {
         b->rigidbody->m_body = nullptr;
     }
     for (auto& s : m_state->shapes) {
+        if (!s) continue;
         RemoveObject(*s);
         s->collider->m_world = nullptr;
         s->collider->m_shape = nullptr;
@@ -267,8 +268,10 @@ void PhysicsWorld::AddCollider(Collider& collider) {
     auto owned = std::make_unique<Shape>();
     Shape* s = owned.get();
     s->collider = &collider;
+    s->transform = &collider.GetTransform();
     collider.m_shape = s;
     if (collider.m_contactOrder == 0) collider.m_contactOrder = m_state->nextContactOrder++;
+    s->index = m_state->shapes.size();
     m_state->shapes.push_back(std::move(owned));
     MarkDirty(*s);
 }
@@ -283,13 +286,21 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
     } else {
         RemoveObject(*s);
     }
-    std::erase(m_state->dirtyShapes, s);
+    if (s->dirty) std::erase(m_state->dirtyShapes, s);
     // Back in the world later, it starts its contacts afresh.
     uint64_t order = collider.m_contactOrder;
     std::erase_if(m_state->touching,
                   [order](const PhysicsPairKey& k) { return k.a == order || k.b == order; });
     collider.m_shape = nullptr;
-    std::erase_if(m_state->shapes, [s](const auto& p) { return p.get() == s; });
+    // A gap instead of an erase: a level's teardown removes every collider, one by one.
+    auto& shapes = m_state->shapes;
+    shapes[s->index].reset();
+    if (++m_state->shapeGaps * 2 > shapes.size()) {
+        std::erase(shapes, nullptr);
+        for (size_t i = 0; i < shapes.size(); ++i)
+            shapes[i]->index = i;
+        m_state->shapeGaps = 0;
+    }
 }
 
 void PhysicsWorld::ColliderChanged(Collider& collider) {
@@ -678,10 +689,14 @@ void PhysicsWorld::SyncFromTransforms() {
         PlaceTriggers(b);
     }
     for (auto& owned : st.shapes) {
+        if (!owned) continue;
         Shape& s = *owned;
         if (s.body) continue;
-        Transform& t = s.collider->GetTransform();
+        // Scenery stands still: most static colliders are passed over on their stamp alone.
+        Transform& t = *s.transform;
+        if (t.MoveStamp() == s.seenMoves) continue;
         const Mat4& m = t.LocalToWorld();
+        s.seenMoves = t.MoveStamp();
         if (SameMatrix(m, s.seenWorld)) continue;
         s.seenWorld = m;
         if (!s.object || ScaleChanged(Abs(t.LossyScale()), s.builtScale)) {

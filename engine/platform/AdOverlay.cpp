@@ -119,7 +119,7 @@ void AdOverlay::DrawFullscreen(UIDrawList& out, int width, int height, const Ful
     const float s = LayoutScale(width, height);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const Color white(1, 1, 1, 1), dim(0.75f, 0.78f, 0.85f, 1);
-    AddRect(out, {0, 0, w, h}, Color(0.06f, 0.07f, 0.11f, 0.97f));
+    AddRect(out, {0, 0, w, h}, Color(0.06f, 0.07f, 0.11f, 1));
 
     // Top bar: what this is, and the countdown or the close button.
     AddRect(out, {24 * s, 32 * s, 190 * s, 48 * s}, Color(1, 1, 1, 0.14f), 24 * s);
@@ -139,9 +139,11 @@ void AdOverlay::DrawFullscreen(UIDrawList& out, int width, int height, const Ful
     const Color brand = CreativeColor(view.creative);
     Rect card{40 * s, 0.5f * h - 250 * s, w - 80 * s, 440 * s};
     AddRect(out, card, brand, 28 * s);
-    AddRect(out, {card.x, card.y + card.h * 0.62f, card.w, card.h * 0.38f}, Color(0, 0, 0, 0.18f), 28 * s);
-    AddText(out, view.creative, 46 * s, 0.5f * w, card.y + 130 * s, Align::Center, white);
-    AddText(out, "Free to play. Tap to install.", 26 * s, 0.5f * w, card.y + 200 * s, Align::Center, white);
+    Rect icon{0.5f * w - 48 * s, card.y + 40 * s, 96 * s, 96 * s};
+    AddRect(out, icon, Color(1, 1, 1, 0.92f), 24 * s);
+    AddText(out, view.creative.substr(0, 1), 56 * s, 0.5f * w, icon.y + 0.5f * icon.h, Align::Center, brand);
+    AddText(out, view.creative, 46 * s, 0.5f * w, card.y + 190 * s, Align::Center, white);
+    AddText(out, "Free to play. Tap to install.", 26 * s, 0.5f * w, card.y + 245 * s, Align::Center, white);
     Rect install{0.5f * w - 130 * s, card.y + card.h - 120 * s, 260 * s, 80 * s};
     AddRect(out, install, white, 40 * s);
     AddText(out, "Install", 32 * s, 0.5f * w, install.y + 0.5f * install.h, Align::Center, brand);

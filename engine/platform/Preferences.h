@@ -5,12 +5,20 @@
 #include <string_view>
 
 /// The player's saved key-value store: 32-bit ints, 32-bit floats and strings under string keys,
-/// kept in SQLite as `prefs.db` in the data folder. Every change is committed and synced before
-/// the call returns, so neither a killed process nor a power loss loses it. A key read as another
-/// type than it holds gives the default. The first use opens the store in `DataDir::Path()`.
-/// Main thread only.
+/// kept in SQLite as `prefs.db` in the data folder. Every change is committed to the store's
+/// write-ahead log before the call returns, so a killed process loses nothing; a background
+/// thread syncs it to the disk half a second later, so a power cut may take back the last moment
+/// of changes, never more and never damaging the file. A key read as another type than it holds
+/// gives the default. The first use opens the store in `DataDir::Path()`. Main thread only.
 class Preferences {
 public:
+    enum class SyncMode {
+        Background, ///< committed before the call returns, synced by the background writer
+        EveryWrite, ///< synced before the call returns as well (several ms a write)
+    };
+    /// For the next Open; Background unless changed.
+    static void SetSyncMode(SyncMode mode);
+
     /// Opens (or creates) the store in `dataDir` (made when missing), closing any open one. A file that is
     /// not a usable database is moved aside (`prefs.db.corrupt-<time>`) with a log line and a fresh store is
     /// used. False when no file could be used: this run then keeps its values in memory only.
@@ -23,7 +31,7 @@ public:
     static float GetFloat(std::string_view key, float defaultValue = 0.0f);
     static std::string GetString(std::string_view key, std::string_view defaultValue = {});
 
-    /// Each set replaces the key's value and type. True once it is on disk; false (with a log
+    /// Each set replaces the key's value and type. True once it is committed; false (with a log
     /// line) when it could not be written: it still reads back in this run and `Save` retries it.
     static bool SetInt(std::string_view key, int value);
     static bool SetFloat(std::string_view key, float value);
@@ -32,8 +40,8 @@ public:
     static bool HasKey(std::string_view key);
     static bool DeleteKey(std::string_view key);
     static bool DeleteAll();
-    /// Every change is already on disk when its call returns; this writes again whatever an earlier
-    /// call could not. True when everything is on disk.
+    /// Every change is already committed when its call returns; this writes again whatever an
+    /// earlier call could not. True when everything is committed.
     static bool Save();
 
     /// Every stored key with its type and value, as a JSON object sorted by key:

@@ -978,6 +978,10 @@ void GLRenderer::Submit(const Camera* camera, int width, int height, const UIDra
     glBindVertexArray(0);
 }
 
+void GLRenderer::Finish() {
+    glFinish();
+}
+
 void GLRenderer::ReadPixels(int width, int height, std::vector<uint8_t>& rgba) const {
     DriverAllocationScope driver;
     size_t row = static_cast<size_t>(width) * 4;

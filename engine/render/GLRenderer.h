@@ -39,6 +39,10 @@ public:
     void Prepare(Scene& scene, const Camera* camera, int width, int height, const UIDrawList* ui);
     void Submit(const Camera* camera, int width, int height, const UIDrawList* ui);
 
+    /// Waits until the GL has drawn everything submitted. Where nothing presents the frames (an
+    /// offscreen window) this is what lets the driver free each frame's commands and buffers.
+    void Finish();
+
     /// The frame just drawn as RGBA rows, top row first.
     void ReadPixels(int width, int height, std::vector<uint8_t>& rgba) const;
 

@@ -5,10 +5,26 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace {
 std::map<std::string, std::shared_ptr<Material>, std::less<>>& Cache() {
     static auto* cache = new std::map<std::string, std::shared_ptr<Material>, std::less<>>;
+    return *cache;
+}
+
+/// Inline descriptions by their JSON text, with the material's revision when it was made: a
+/// material changed since no longer stands for its description.
+struct Described {
+    std::weak_ptr<Material> material;
+    uint64_t revision = 0;
+};
+struct DescribedCache {
+    std::unordered_map<std::string, Described> entries;
+    size_t pruneAt = 64;
+};
+DescribedCache& Descriptions() {
+    static auto* cache = new DescribedCache;
     return *cache;
 }
 
@@ -31,6 +47,7 @@ Material::Material(std::shared_ptr<const Shader> shader) {
 }
 
 void Material::SetShader(std::shared_ptr<const Shader> shader) {
+    ++m_revision;
     m_shader = shader ? std::move(shader) : Shader::Get(ShaderKind::Day);
 }
 
@@ -41,6 +58,7 @@ Color Material::GetColor(int property) const {
 }
 
 void Material::SetColor(int property, const Color& value) {
+    ++m_revision;
     if (Color* c = FindProp<Color>(m_colors, property)) {
         *c = value;
     } else {
@@ -55,6 +73,7 @@ float Material::GetFloat(int property) const {
 }
 
 void Material::SetFloat(int property, float value) {
+    ++m_revision;
     if (float* f = FindProp<float>(m_floats, property)) {
         *f = value;
     } else {
@@ -69,6 +88,7 @@ const std::shared_ptr<const Texture>& Material::GetTexture(int property) const {
 }
 
 void Material::SetTexture(int property, std::shared_ptr<const Texture> texture) {
+    ++m_revision;
     if (auto* t = FindProp<std::shared_ptr<const Texture>>(m_textures, property)) {
         *t = std::move(texture);
     } else {
@@ -174,11 +194,29 @@ std::shared_ptr<Material> Material::Load(std::string_view path, std::string& err
 
 std::shared_ptr<Material> Material::LoadAsset(const nlohmann::json& value, LoadContext&, std::string& error) {
     if (value.is_string()) return Load(value.get<std::string>(), error);
-    if (value.is_object()) return FromJson("", value, error);
+    if (value.is_object()) {
+        DescribedCache& cache = Descriptions();
+        // Object keys dump sorted, so the same description written in another order matches.
+        std::string key = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        auto it = cache.entries.find(key);
+        if (it != cache.entries.end()) {
+            std::shared_ptr<Material> kept = it->second.material.lock();
+            if (kept && kept->m_revision == it->second.revision) return kept;
+        }
+        auto mat = FromJson("", value, error);
+        if (!mat) return nullptr;
+        cache.entries[std::move(key)] = {mat, mat->m_revision};
+        if (cache.entries.size() >= cache.pruneAt) {
+            std::erase_if(cache.entries, [](const auto& e) { return e.second.material.expired(); });
+            cache.pruneAt = std::max<size_t>(64, 2 * cache.entries.size());
+        }
+        return mat;
+    }
     error = "expected a material file path or a material object";
     return nullptr;
 }
 
 void Material::ClearCache() {
     Cache().clear();
+    Descriptions().entries.clear();
 }

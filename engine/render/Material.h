@@ -14,7 +14,9 @@ class Texture;
 
 /// An instance of a shader with named properties: colours, floats and textures. Materials are
 /// shared by reference: every renderer that holds the same material shows a change to it. A
-/// material file under the content folder is loaded once, so all its users share one object.
+/// material file under the content folder is loaded once, so all its users share one object;
+/// identical inline descriptions share one object too (so their meshes draw in one batch) until
+/// it is changed. A renderer changes its own look through Renderer::GetMaterial, which copies.
 ///
 /// Content: "materials/red.json" (a file) or inline
 /// {"shader": "Day", "color": [1, 0, 0], "texture": "textures/x.png",
@@ -70,10 +72,14 @@ public:
     /// A material from its JSON description; `name` is used in messages.
     static std::shared_ptr<Material> FromJson(std::string_view name, const nlohmann::json& value,
                                               std::string& error);
-    /// For material fields: a content path (shared) or an inline description (a new material).
+    /// For material fields: a content path (shared), or an inline description: the material made
+    /// for the same description before, while it lives unchanged, else a new one.
     static std::shared_ptr<Material> LoadAsset(const nlohmann::json& value, LoadContext& ctx,
                                                std::string& error);
-    /// Forgets every cached material file (tests; live users keep theirs).
+    /// Moves on every change of the shader or a property.
+    uint64_t Revision() const { return m_revision; }
+
+    /// Forgets every cached material file and description (tests; live users keep theirs).
     static void ClearCache();
 
 private:
@@ -86,6 +92,7 @@ private:
     std::vector<Prop<Color>> m_colors;
     std::vector<Prop<float>> m_floats;
     std::vector<Prop<std::shared_ptr<const Texture>>> m_textures;
+    uint64_t m_revision = 0;
 };
 
 /// Material fields hold a mutable, shared material: game code changes colours on it.

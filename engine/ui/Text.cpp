@@ -85,22 +85,12 @@ void Text::BreakLines(const Font& font, int pixelSize, float maxWidth) const {
     }
 }
 
-void Text::Emit(const UIElementFrame& frame, UIDrawList& out) const {
-    Color color = DrawColor(frame);
-    if (color.a <= 0 || m_text.empty() || !(m_fontSize > 0)) return;
-    std::shared_ptr<const Font> font = m_font ? m_font : Font::Default();
-    if (!font) return;
-
-    // Rasterise at the size the canvas shows the text, so it is sharp at scale 1; an element's
-    // own animated scale stretches the glyphs instead of making new ones every frame.
-    int pixelSize = static_cast<int>(std::lround(m_fontSize * frame.pixelsPerUnit));
-    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+void Text::Layout(const Font& font, int pixelSize, const Vec2& rectMin, const Vec2& rectMax) const {
+    m_glyphs.clear();
     const float unitsPerPixel = m_fontSize / static_cast<float>(pixelSize);
+    BreakLines(font, pixelSize, (rectMax.x - rectMin.x) / unitsPerPixel);
 
-    Vec2 rectMin = frame.rectMin, rectMax = frame.rectMax;
-    BreakLines(*font, pixelSize, (rectMax.x - rectMin.x) / unitsPerPixel);
-
-    Font::LineMetrics m = font->Metrics(pixelSize);
+    Font::LineMetrics m = font.Metrics(pixelSize);
     float lineHeight = (m.ascent - m.descent + m.lineGap) * unitsPerPixel * m_lineSpacing;
     float blockHeight = lineHeight * static_cast<float>(m_lines.size()) -
                         (m_lines.empty() ? 0 : m.lineGap * unitsPerPixel * m_lineSpacing);
@@ -110,7 +100,6 @@ void Text::Emit(const UIElementFrame& frame, UIDrawList& out) const {
                 : row == 1 ? 0.5f * (rectMin.y + rectMax.y) + 0.5f * blockHeight
                            : rectMin.y + blockHeight;
 
-    const Texture* atlas = &font->Atlas();
     for (size_t l = 0; l < m_lines.size(); ++l) {
         const Line& line = m_lines[l];
         float lineWidth = line.width * unitsPerPixel;
@@ -123,21 +112,56 @@ void Text::Emit(const UIElementFrame& frame, UIDrawList& out) const {
         size_t i = line.begin;
         while (i < line.end) {
             uint32_t cp = NextCodepoint(m_text, i);
-            Font::Glyph g = font->GetGlyph(cp, pixelSize);
-            if (hasPrev) x += font->Kerning(prev, g, pixelSize) * unitsPerPixel;
+            Font::Glyph g = font.GetGlyph(cp, pixelSize);
+            if (hasPrev) x += font.Kerning(prev, g, pixelSize) * unitsPerPixel;
             if (g.visible) {
-                Vec2 min(x + g.x0 * unitsPerPixel, baseline - g.y1 * unitsPerPixel);
-                Vec2 max(x + g.x1 * unitsPerPixel, baseline - g.y0 * unitsPerPixel);
-                UIQuad q = MakeQuad(frame, min, max, color);
-                q.texture = atlas;
-                q.uvMin = g.uvMin;
-                q.uvMax = g.uvMax;
-                out.quads.push_back(q);
+                m_glyphs.push_back({Vec2(x + g.x0 * unitsPerPixel, baseline - g.y1 * unitsPerPixel),
+                                    Vec2(x + g.x1 * unitsPerPixel, baseline - g.y0 * unitsPerPixel), g.uvMin,
+                                    g.uvMax});
             }
             x += g.advance * unitsPerPixel;
             prev = g;
             hasPrev = true;
         }
+    }
+}
+
+void Text::Emit(const UIElementFrame& frame, UIDrawList& out) const {
+    Color color = DrawColor(frame);
+    if (color.a <= 0 || m_text.empty() || !(m_fontSize > 0)) return;
+    std::shared_ptr<const Font> font = m_font ? m_font : Font::Default();
+    if (!font) return;
+
+    // Rasterise at the size the canvas shows the text, so it is sharp at scale 1; an element's
+    // own animated scale stretches the glyphs instead of making new ones every frame.
+    int pixelSize = static_cast<int>(std::lround(m_fontSize * frame.pixelsPerUnit));
+    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+
+    LayoutKey& k = m_layout;
+    const Texture* atlas = &font->Atlas();
+    if (!k.valid || k.font != font.get() || k.atlasVersion != atlas->Version() || k.pixelSize != pixelSize ||
+        k.fontSize != m_fontSize || k.lineSpacing != m_lineSpacing || k.rectMin != frame.rectMin ||
+        k.rectMax != frame.rectMax || k.alignment != m_alignment || k.wrap != m_wrap || k.text != m_text) {
+        Layout(*font, pixelSize, frame.rectMin, frame.rectMax);
+        k.text = m_text;
+        k.font = font.get();
+        // Read after placing: the glyphs this text just added are in its own layout.
+        k.atlasVersion = atlas->Version();
+        k.pixelSize = pixelSize;
+        k.fontSize = m_fontSize;
+        k.lineSpacing = m_lineSpacing;
+        k.rectMin = frame.rectMin;
+        k.rectMax = frame.rectMax;
+        k.alignment = m_alignment;
+        k.wrap = m_wrap;
+        k.valid = true;
+    }
+    for (const PlacedGlyph& g : m_glyphs) {
+        UIQuad q = MakeQuad(frame, g.min, g.max, color);
+        q.texture = atlas;
+        q.uvMin = g.uvMin;
+        q.uvMax = g.uvMax;
+        out.quads.push_back(q);
     }
 }
 

@@ -49,7 +49,24 @@ private:
         size_t begin, end; ///< bytes of m_text
         float width;       ///< pixels at the raster size
     };
+    struct PlacedGlyph {
+        Vec2 min, max; ///< in the element's space
+        Vec2 uvMin, uvMax;
+    };
+    /// What the glyphs were placed for: they are placed again only when one of these changes.
+    struct LayoutKey {
+        std::string text;
+        const Font* font = nullptr;
+        uint64_t atlasVersion = 0; ///< a glyph added or the atlas started afresh
+        int pixelSize = 0;
+        float fontSize = 0, lineSpacing = 0;
+        Vec2 rectMin{0}, rectMax{0};
+        TextAnchor alignment = TextAnchor::UpperLeft;
+        bool wrap = false;
+        bool valid = false;
+    };
     void BreakLines(const Font& font, int pixelSize, float maxWidthPixels) const;
+    void Layout(const Font& font, int pixelSize, const Vec2& rectMin, const Vec2& rectMax) const;
 
     std::string m_text;
     std::shared_ptr<const Font> m_font;
@@ -58,4 +75,6 @@ private:
     float m_lineSpacing = 1;
     bool m_wrap = true;
     mutable std::vector<Line> m_lines; ///< reused from frame to frame
+    mutable std::vector<PlacedGlyph> m_glyphs;
+    mutable LayoutKey m_layout;
 };

@@ -109,7 +109,11 @@ TEST_F(AdFlow, StartUpInitialisesOnceWithTheBuildValuesAndShowsTheBanner) {
     EXPECT_EQ(Stats::Instance().GetParamInt("ad_impr_banner", 0), 1);
     EXPECT_EQ(CountEvents("AdImpression", "banner"), 1);
     EXPECT_NE(DebugText().find("INIT AD SDK COMPLETED >> "), std::string::npos);
-    EXPECT_EQ(DebugText().find(CoreConfig::AdsSdkKey()), std::string::npos) << "the key never shows";
+    // The build's key and ad-unit ids never show; their length may.
+    for (const std::string* secret : {&CoreConfig::AdsSdkKey(), &CoreConfig::InterstitialAdUnitId(),
+                                      &CoreConfig::RewardedAdUnitId(), &CoreConfig::BannerAdUnitId()})
+        EXPECT_EQ(DebugText().find(*secret), std::string::npos);
+    EXPECT_NE(DebugText().find("REW Loaded <unit id, 16 chars>"), std::string::npos);
 }
 
 TEST_F(AdFlow, InterstitialOpportunitiesArePaced) {

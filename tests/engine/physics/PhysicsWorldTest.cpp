@@ -159,6 +159,44 @@ TEST(Raycasts, InactiveAndDisabledCollidersLeaveTheWorld) {
     EXPECT_FALSE(down());
 }
 
+TEST(Raycasts, RemovingCollidersInAnyOrderLeavesTheRestInPlace) {
+    // Enough removals to close the gaps they leave several times over.
+    SceneRunner runner;
+    Scene& scene = runner.GetScene();
+    std::vector<SceneObject*> boxes;
+    for (int i = 0; i < 40; ++i)
+        boxes.push_back(MakeBox(scene, "box" + std::to_string(i), Vec3(static_cast<float>(i) * 2, 0, 0)));
+    runner.StepFrame();
+    auto hitAt = [](int i) -> std::string {
+        auto hit = Physics::Raycast(Vec3(static_cast<float>(i) * 2, 5, 0), Vec3(0, -1, 0), 10);
+        return hit ? hit->collider->GetSceneObject().Name() : "";
+    };
+    std::vector<bool> present(boxes.size(), true);
+    auto remove = [&](int i, int how) {
+        present[static_cast<size_t>(i)] = false;
+        if (how == 0) boxes[static_cast<size_t>(i)]->GetComponent<Collider>()->SetEnabled(false);
+        if (how == 1) boxes[static_cast<size_t>(i)]->SetActive(false);
+        if (how == 2) scene.Destroy(boxes[static_cast<size_t>(i)]);
+    };
+    // From the end, from the front, every third from the middle, by each way of leaving.
+    for (int i : {39, 38, 0, 1, 2, 20, 23, 26, 29, 32, 5, 8, 11, 14, 17})
+        remove(i, i % 3);
+    runner.StepFrame();
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(hitAt(i), present[static_cast<size_t>(i)] ? "box" + std::to_string(i) : "") << "at " << i;
+
+    // The ones switched off come back; the destroyed ones stay gone.
+    for (int i = 0; i < 40; ++i) {
+        if (present[static_cast<size_t>(i)] || i % 3 == 2) continue;
+        boxes[static_cast<size_t>(i)]->SetActive(true);
+        boxes[static_cast<size_t>(i)]->GetComponent<Collider>()->SetEnabled(true);
+        present[static_cast<size_t>(i)] = true;
+    }
+    runner.StepFrame();
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(hitAt(i), present[static_cast<size_t>(i)] ? "box" + std::to_string(i) : "") << "at " << i;
+}
+
 namespace {
 
 struct Poses {

@@ -15,6 +15,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <poll.h>
+#include <random>
 #include <sqlite3.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -256,6 +257,67 @@ TEST_F(PreferencesTest, ProcessKilledRightAfterASetLosesNothing) {
     EXPECT_GE(stored, reported);
     EXPECT_LE(stored, reported + 1);
     EXPECT_EQ(Preferences::GetInt("num_coins2", 0), 42);
+}
+
+TEST_F(PreferencesTest, ProgressNeverGoesBackWhenKilledAtRandomMoments) {
+    Preferences::Close();
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    // Up to past the background writer's delay, so some kills land while it syncs.
+    std::uniform_int_distribution<int> killAfterMs(0, 900);
+
+    int reportedHigh = 0; // the highest level a child said was written
+    int storedBefore = 0;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            Log::SetQuiet(true);
+            if (!Preferences::Open(m_dir.Path())) ::_exit(2);
+            // A won level: the level, then the coins, then a long text that spills over pages.
+            for (int level = Preferences::GetInt("curr_level", 0) + 1;; ++level) {
+                if (!Preferences::SetInt("curr_level", level)) ::_exit(5);
+                if (!Preferences::SetInt("num_coins2", 30 * level)) ::_exit(5);
+                if (!Preferences::SetString("shop_mask", std::string(1500, 'a' + level % 26))) ::_exit(5);
+                Report(fds[1], level);
+                ::usleep(300);
+            }
+        }
+        ::close(fds[1]);
+        ::usleep(static_cast<useconds_t>(killAfterMs(rng)) * 1000);
+        ::kill(pid, SIGKILL);
+        int step = 0;
+        while (::read(fds[0], &step, sizeof step) == static_cast<ssize_t>(sizeof step))
+            reportedHigh = std::max(reportedHigh, step);
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+        ASSERT_TRUE(Preferences::Open(m_dir.Path()));
+        int stored = Preferences::GetInt("curr_level", 0);
+        EXPECT_GE(stored, reportedHigh);
+        EXPECT_GE(stored, storedBefore);
+        // The kill may fall between the level and the keys written after it, never earlier.
+        int coins = Preferences::GetInt("num_coins2", 0);
+        EXPECT_TRUE(coins == 30 * stored || coins == 30 * (stored - 1))
+            << coins << " coins at level " << stored;
+        std::string mask = Preferences::GetString("shop_mask", "");
+        if (mask.empty()) {
+            EXPECT_LE(stored, 1);
+        } else {
+            EXPECT_EQ(mask.size(), 1500u);
+            EXPECT_TRUE(mask[0] == 'a' + stored % 26 || mask[0] == 'a' + (stored - 1) % 26) << mask[0];
+        }
+        Preferences::Close();
+        storedBefore = stored;
+    }
+    EXPECT_GT(reportedHigh, 0) << "no child got to write anything";
 }
 
 namespace {

@@ -155,3 +155,38 @@ TEST_F(MaterialContent, TexturesDecodeFromPngAndAreShared) {
     EXPECT_NE(error.find("textures/broken.png: not a readable image"), std::string::npos) << error;
     Texture::ClearCache();
 }
+
+TEST_F(MaterialContent, IdenticalInlineDescriptionsShareOneMaterialUntilOneIsChanged) {
+    SceneRunner runner;
+    Scene& scene = runner.GetScene();
+    auto load = [&](const std::string& name, const std::string& material) {
+        const std::string text = R"({"objects": [{"name": ")" + name +
+                                 R"(", "components": [{"type": "MeshRenderer", "material": )" + material + "}]}]}";
+        std::string error;
+        EXPECT_TRUE(SceneLoader::LoadSceneText(name + ".json", text, scene, error)) << error;
+        return scene.Find(name)->GetComponent<MeshRenderer>();
+    };
+    MeshRenderer* a = load("a", R"({"shader": "Day", "color": [1, 0, 0]})");
+    MeshRenderer* b = load("b", R"({"color": [1, 0, 0], "shader": "Day"})"); // the same, in another order
+    MeshRenderer* other = load("other", R"({"shader": "Day", "color": [1, 0, 0.5]})");
+    MeshRenderer* night = load("night", R"({"shader": "Night", "color": [1, 0, 0]})");
+    ASSERT_TRUE(a && b && other && night);
+    EXPECT_EQ(a->SharedMaterial(), b->SharedMaterial());
+    EXPECT_NE(a->SharedMaterial(), other->SharedMaterial());
+    EXPECT_NE(a->SharedMaterial(), night->SharedMaterial());
+
+    // A renderer's own change parts it from the others.
+    a->GetMaterial().SetMainColor(Color(0, 0, 1));
+    EXPECT_NE(a->SharedMaterial(), b->SharedMaterial());
+    ExpectColor(b->SharedMaterial()->MainColor(), Color(1, 0, 0));
+
+    // A change made to the shared material itself shows on its holders, but the description no
+    // longer names it: the next one loaded gets the colour it was written with.
+    std::shared_ptr<Material> changed = b->SharedMaterial();
+    changed->SetMainColor(Color(0, 1, 0));
+    MeshRenderer* later = load("later", R"({"shader": "Day", "color": [1, 0, 0]})");
+    ASSERT_TRUE(later);
+    EXPECT_NE(later->SharedMaterial(), changed);
+    ExpectColor(later->SharedMaterial()->MainColor(), Color(1, 0, 0));
+    EXPECT_EQ(load("again", R"({"shader": "Day", "color": [1, 0, 0]})")->SharedMaterial(), later->SharedMaterial());
+}

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/SceneLoader.h"
 #include "engine/platform/AppWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GLRenderer.h"
@@ -265,4 +266,31 @@ TEST_F(OffscreenRender, InterfaceQuadsLandOnScreenPixels) {
     ExpectNear(Pixel(105, 20), {0, 255, 255}); // a glyph's covered texel takes the colour
     ExpectNear(Pixel(135, 20), {255, 0, 255}); // an empty texel shows what is below
     EXPECT_EQ(m_renderer.LastFrame().uiQuads, 3);
+}
+
+TEST_F(OffscreenRender, IdenticalPropsDrawInOneBatchUntilOneChanges) {
+    // Each prop written with its own copy of the same material, as level files have them.
+    std::string objects;
+    for (int i = 0; i < 12; ++i) {
+        if (!objects.empty()) objects += ",";
+        objects += R"({"name": "prop)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i % 4 - 1.5) +
+                   ", " + std::to_string(i / 4 - 1) +
+                   R"(, 0], "components": [{"type": "MeshRenderer", "mesh": "Box", "size": [0.5, 0.5, 0.5],
+                   "material": {"shader": "Day", "color": [1, 0.5, 0]}}]})";
+    }
+    RenderSettings::SetAmbientLight(Color::White());
+    std::string error;
+    ASSERT_TRUE(SceneLoader::LoadSceneText("props.json", R"({"objects": [)" + objects + "]}", Scene(), error))
+        << error;
+    Draw();
+    EXPECT_EQ(m_renderer.LastFrame().meshesDrawn, 12);
+    EXPECT_EQ(m_renderer.LastFrame().drawCalls, 1);
+    ExpectNear(PixelAt({-1.5f, -1, 0}), {255, 128, 0});
+
+    // One of them changes colour: it leaves the batch, and only it shows the change.
+    Scene().Find("prop5")->GetComponent<MeshRenderer>()->GetMaterial().SetMainColor(Color(0, 0, 1));
+    Draw();
+    EXPECT_EQ(m_renderer.LastFrame().drawCalls, 2);
+    ExpectNear(PixelAt({-0.5f, 0, 0}), {0, 0, 255});
+    ExpectNear(PixelAt({0.5f, 0, 0}), {255, 128, 0});
 }
