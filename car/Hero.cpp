@@ -49,7 +49,12 @@ void SetActive(const Ref<SceneObject>& o, bool active) {
 void Hero::Awake() {
     parabola = GetSceneObject().AddComponent<ParabolaController>();
     m_rigidbody = GetComponent<Rigidbody>();
-    if (m_rigidbody) m_rigidbody->SetKinematic(true);
+    if (m_rigidbody) {
+        m_rigidbody->SetKinematic(true);
+        // The driving car is kinematic: without this a building's solid wall would not tell it
+        // of the hit, and no debris would fly.
+        m_rigidbody->SetContactsWithStatics(true);
+    }
     m_isOnTrajectory = false;
     m_isActive = false;
     m_isCrashed = false;

@@ -191,6 +191,11 @@ void LevelController::OnTargetEnter() {
     if (LevelPart* current = CurrentPart()) current->StopMovedObjects();
 }
 
+bool LevelController::IsNightLevel() {
+    Game* game = Game::Instance();
+    return game && game->m_levelController && game->m_levelController->GetIsNight();
+}
+
 void LevelController::AddCoin() {
     Game* game = Game::Instance();
     m_collectedCoins += game ? game->m_coinPerCollect : 1;

@@ -53,6 +53,8 @@ public:
     bool IsLastPart() const { return m_index + 1 == GetLevelParts(); }
     bool GetIsNight() const { return m_isNight; }
     bool GetIsNoPeople() const { return m_isNoPeople; }
+    /// The night flag of the game's current level; false without one.
+    static bool IsNightLevel();
     /// Stage `m_index`, or null when it names none.
     LevelPart* CurrentPart() const;
 

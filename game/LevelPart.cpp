@@ -1,5 +1,7 @@
 #include "game/LevelPart.h"
 
+#include "actors/MoveBetweenPoints.h"
+#include "actors/Police.h"
 #include "actors/Target.h"
 #include "car/Hero.h"
 #include "car/SkinChange.h"
@@ -14,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 REGISTER_TYPE(LevelPart);
 
@@ -123,31 +124,11 @@ void LevelPart::ShowPart(bool isShow, bool isTargetrShow) {
 }
 
 namespace {
-
-/// Sets a bool field of a component by its registered name; false when it has none.
-bool SetFlag(Component& component, std::string_view field, bool value) {
-    class NoReferences : public LoadContext {
-    public:
-        SceneObject* ResolveObject(std::string_view, std::string& error) override {
-            error = "no references here";
-            return nullptr;
-        }
-        std::shared_ptr<const Prefab> LoadPrefab(std::string_view, std::string& error) override {
-            error = "no templates here";
-            return nullptr;
-        }
-    } ctx;
-    const FieldInfo* info = component.Type() ? component.Type()->FindField(field) : nullptr;
-    FieldError error;
-    return info && info->read(&component, nlohmann::json(value), ctx, error);
-}
-
-void SetWorking(const std::vector<Ref<Component>>& movers, bool isWorking) {
+void SetWorking(const std::vector<Ref<MoveBetweenPoints>>& movers, bool isWorking) {
     for (const auto& mover : movers) {
-        if (mover) SetFlag(*mover, "m_isWorking", isWorking);
+        if (mover) mover->m_isWorking = isWorking;
     }
 }
-
 } // namespace
 
 void LevelPart::StartMovedObjects() {
@@ -159,7 +140,7 @@ void LevelPart::StopMovedObjects() {
 }
 
 void LevelPart::StartPolice() {
-    if (m_police && m_police->Type()) m_police->Type()->Call(*m_police, "StartCar");
+    if (m_police) m_police->StartCar();
 }
 
 void LevelPart::SetPartActive() {

@@ -10,6 +10,8 @@
 
 class Target;
 class Hero;
+class Police;
+class MoveBetweenPoints;
 class LineHeight;
 class LevelController;
 
@@ -21,17 +23,15 @@ public:
     Ref<Target> m_target;
     Ref<Transform> m_ballPoint; ///< the launch point
     Ref<Camera> m_camera;       ///< only its pose is used
-    /// Police car started by a crash; may be empty. Driven by name so that a stage needs no
-    /// police of its own.
-    Ref<Component> m_police;
+    Ref<Police> m_police;       ///< started by a crash; may be empty
     Ref<Transform> m_finishPoint;
     float m_wayLimitLeft = 1.0f;
     float m_wayLimitRight = 1.0f;
     Ref<Hero> m_hero;
-    std::vector<Ref<SceneObject>> m_wayPoints;      ///< start, middle and end marker under one root
-    std::vector<Ref<Component>> m_movedObjectStart; ///< movers switched on when the stage is shown
-    float m_movedObjectStartDelay = 0;              ///< seconds
-    std::vector<Ref<Component>> m_movedObjectStop;  ///< movers switched off in the parking zone
+    std::vector<Ref<SceneObject>> m_wayPoints;              ///< start, middle and end marker under one root
+    std::vector<Ref<MoveBetweenPoints>> m_movedObjectStart; ///< switched on when the stage is shown
+    float m_movedObjectStartDelay = 0;                      ///< seconds
+    std::vector<Ref<MoveBetweenPoints>> m_movedObjectStop;  ///< switched off in the parking zone
     std::vector<Ref<LineHeight>> m_shotWay;
     Ref<SceneObject> m_confetti;
     int m_partIndex = 0;

@@ -1,5 +1,7 @@
 #include "game/LevelSolver.h"
 
+#include "actors/MoveBetweenPoints.h"
+#include "actors/QuaternionRotate.h"
 #include "actors/Target.h"
 #include "car/Hero.h"
 #include "engine/app/App.h"
@@ -24,7 +26,6 @@
 namespace {
 
 constexpr uint32_t kSeed = 7;
-constexpr float kSettle = 0.4f;   ///< seconds from the (re)start to the press
 constexpr float kAim = 0.5f;      ///< seconds the finger is held on the drag
 constexpr float kToCheck = 1.15f; ///< seconds from the release to just before the parking check
 constexpr int kSteps = 24;        ///< drag steps to either side across the screen width
@@ -105,7 +106,16 @@ LevelSolver::Outcome LevelSolver::Try(int level, int stage, const Drag& drag, st
         game->m_levelController->m_index = stage;
         game->LateContinue();
     }
-    app.RunFor(kSettle);
+    if (drag.withoutTraffic) {
+        if (LevelPart* part = game->m_levelController ? game->m_levelController->CurrentPart() : nullptr) {
+            SceneObject& root = part->GetSceneObject();
+            for (auto* mover : root.GetComponentsInChildren<MoveBetweenPoints>(true))
+                mover->GetSceneObject().SetActive(false);
+            for (auto* swing : root.GetComponentsInChildren<QuaternionRotate>(true))
+                swing->GetSceneObject().SetActive(false);
+        }
+    }
+    app.RunFor(drag.wait);
     Input::FeedPointer(PointerAction::Down, drag.pressX, drag.pressY);
     app.StepFrame(App::kHeadlessFrameTime);
     app.StepFrame(App::kHeadlessFrameTime);
@@ -128,17 +138,50 @@ LevelSolver::Outcome LevelSolver::Try(int level, int stage, const Drag& drag, st
     return out;
 }
 
+namespace {
+
+/// The drags to try, gentlest bend first: 0, +1, -1, +2, -2 ... steps.
+LevelSolver::Drag NthDrag(int i) {
+    const float w = static_cast<float>(Screen::Width());
+    const float h = static_cast<float>(Screen::Height());
+    const int k = (i + 1) / 2 * (i % 2 == 1 ? 1 : -1);
+    LevelSolver::Drag drag;
+    drag.pressX = w / 2;
+    drag.pressY = h / 2;
+    drag.releaseX = w / 2 + w * 0.5f * static_cast<float>(k) / static_cast<float>(kSteps);
+    return drag;
+}
+
+/// Whether the stage has anything that moves on its own: its timing then matters.
+bool HasTraffic(int level, int stage) {
+    std::string error;
+    if (s_scratch)
+        s_scratch->FreshPlayer(level);
+    else
+        Stats::Instance().level(level);
+    App app;
+    if (!LoadGame(app, error)) return false;
+    app.StepFrame(App::kHeadlessFrameTime);
+    Game* game = Game::Instance();
+    LevelController* controller = game ? game->m_levelController.Get() : nullptr;
+    if (!controller || stage >= controller->GetLevelParts()) return false;
+    SceneObject& root = controller->m_levelParts[static_cast<size_t>(stage)]->GetSceneObject();
+    return !root.GetComponentsInChildren<MoveBetweenPoints>(true).empty() ||
+           !root.GetComponentsInChildren<QuaternionRotate>(true).empty();
+}
+
+} // namespace
+
 LevelSolver::StageResult LevelSolver::Solve(int level, int stage, std::string& error) {
     StageResult best;
     best.level = level;
     best.stage = stage;
-    const float w = static_cast<float>(Screen::Width());
-    const float h = static_cast<float>(Screen::Height());
+    best.timed = HasTraffic(level, stage);
     bool first = true;
+    StageResult lucky;
     for (int i = 0; i <= 2 * kSteps; ++i) {
-        // 0, +1, -1, +2, -2 ...: the gentlest bend that works is the one a player finds first.
-        const int k = (i + 1) / 2 * (i % 2 == 1 ? 1 : -1);
-        Drag drag{w / 2, h / 2, w / 2 + w * 0.5f * static_cast<float>(k) / static_cast<float>(kSteps)};
+        Drag drag = NthDrag(i);
+        drag.withoutTraffic = best.timed;
         Outcome o = Try(level, stage, drag, error);
         if (!o.valid) return best;
         const bool closer = !o.crashed && (best.outcome.crashed || o.distance < best.outcome.distance);
@@ -147,8 +190,37 @@ LevelSolver::StageResult LevelSolver::Solve(int level, int stage, std::string& e
             best.outcome = o;
             first = false;
         }
-        if (o.parks) break;
+        if (!o.parks) continue;
+        if (!best.timed) return best;
+        // The drag parks once the traffic is taken away. With it running: press times from the
+        // moment the stage is ready, until a run of them that park is a fair window long.
+        int run = 0;
+        float runStart = 0;
+        for (float wait = Drag().wait; wait <= kLongestWait + 1e-3f; wait += kWaitStep) {
+            Drag timed = drag;
+            timed.withoutTraffic = false;
+            timed.wait = wait;
+            Outcome t = Try(level, stage, timed, error);
+            if (!t.valid) return best;
+            if (!t.parks) {
+                run = 0;
+                continue;
+            }
+            if (run++ == 0) runStart = wait;
+            StageResult r = best;
+            r.drag = timed;
+            r.drag.wait = runStart;
+            r.outcome = t;
+            r.window = static_cast<float>(run) * kWaitStep;
+            if (r.window >= kFairWindow - 1e-3f) return r;
+            if (!lucky.outcome.parks) lucky = r;
+        }
     }
+    if (lucky.outcome.parks) {
+        lucky.lucky = true;
+        return lucky;
+    }
+    if (best.timed) best.outcome.parks = false; // parked only without the traffic
     return best;
 }
 
@@ -180,12 +252,23 @@ int LevelSolver::Run(int level) {
                 error.clear();
                 break;
             }
-            std::printf("level %d stage %d: press %.0f,%.0f release %.0f (drag %+.0f px) distance %.2f %s\n",
-                        n, stage + 1, r.drag.pressX, r.drag.pressY, r.drag.releaseX,
-                        r.drag.releaseX - r.drag.pressX, r.outcome.distance,
-                        r.outcome.parks ? "parks" : (r.outcome.crashed ? "CRASHES" : "MISSES"));
+            std::string timing;
+            if (r.timed) {
+                char buf[96];
+                std::snprintf(buf, sizeof buf, " press at %.2f s (parks for %.2f s of press times)",
+                              r.drag.wait, r.window);
+                timing = buf;
+            }
+            const char* verdict = r.lucky             ? "parks only by luck"
+                                  : r.outcome.parks   ? "parks"
+                                  : r.outcome.crashed ? "CRASHES"
+                                                      : "MISSES";
+            std::printf(
+                "level %d stage %d: press %.0f,%.0f release %.0f (drag %+.0f px)%s distance %.2f %s\n", n,
+                stage + 1, r.drag.pressX, r.drag.pressY, r.drag.releaseX, r.drag.releaseX - r.drag.pressX,
+                timing.c_str(), r.outcome.distance, verdict);
             std::fflush(stdout);
-            if (!r.outcome.parks && result == 0) result = 1;
+            if ((!r.outcome.parks || r.lucky) && result == 0) result = 1;
         }
     }
     s_scratch = nullptr;

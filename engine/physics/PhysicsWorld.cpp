@@ -20,17 +20,20 @@ constexpr int kTagShape = 1;
 constexpr int kTagBody = 2;
 
 // Collision groups. Statics never meet statics, and kinematic solids meet neither statics nor
-// each other: such pairs give no event and no response, so the broadphase drops them. Every
-// group is listed explicitly, so kinematic bodies still meet static triggers.
+// each other: such pairs give no response, so the broadphase drops them unless the kinematic body
+// asks for their contact events. Every group is listed explicitly, so kinematic bodies still meet
+// static triggers.
 constexpr int kStaticSolid = 1 << 6;
 constexpr int kStaticTrigger = 1 << 7;
 constexpr int kKinematic = 1 << 8;
 constexpr int kDynamic = 1 << 9;
 constexpr int kBodyTrigger = 1 << 10;
 constexpr int kAllGroups = kStaticSolid | kStaticTrigger | kKinematic | kDynamic | kBodyTrigger;
-constexpr int kStaticSolidMask = kDynamic | kBodyTrigger;
+constexpr int kStaticSolidMask = kDynamic | kKinematic | kBodyTrigger;
 constexpr int kStaticTriggerMask = kKinematic | kDynamic | kBodyTrigger;
 constexpr int kKinematicMask = kStaticTrigger | kDynamic | kBodyTrigger;
+/// A kinematic body that reports its solid contacts with statics and other kinematic bodies.
+constexpr int kKinematicContactsMask = kKinematicMask | kStaticSolid | kKinematic;
 
 constexpr float kMaxRayLength = 1e5f; ///< world units; float hits beyond this mean little
 constexpr float kPoseTolerance = 1e-4f;
@@ -558,7 +561,8 @@ void PhysicsWorld::BuildBody(Body& b) {
     body.setLinearFactor(LinearFactor(rb.m_constraints));
     body.setAngularFactor(AngularFactor(rb.m_constraints));
     int group = kinematic ? kKinematic : kDynamic;
-    int mask = b.solids.empty() ? 0 : (kinematic ? kKinematicMask : kAllGroups);
+    int mask = b.solids.empty() ? 0 : !kinematic ? kAllGroups
+                                    : rb.m_contactsWithStatics ? kKinematicContactsMask : kKinematicMask;
     m_state->world.addRigidBody(&body, group, mask);
     if (!kinematic) {
         body.setGravity(rb.m_useGravity ? ToBullet(m_gravity) : btVector3(0, 0, 0));
@@ -910,7 +914,9 @@ void PhysicsWorld::CollectContacts() {
         if (!a.body && !b.body) continue;
         bool trigger = a.trigger || b.trigger;
         bool dynamic = (a.body && !a.body->kinematic) || (b.body && !b.body->kinematic);
-        if (!trigger && !dynamic) continue;
+        bool reported = (a.body && a.body->rigidbody->m_contactsWithStatics) ||
+                        (b.body && b.body->rigidbody->m_contactsWithStatics);
+        if (!trigger && !dynamic && !reported) continue;
         PhysicsEnter e;
         e.a = a.collider;
         e.b = b.collider;

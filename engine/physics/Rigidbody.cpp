@@ -112,6 +112,12 @@ void Rigidbody::SetKinematic(bool isKinematic) {
     if (m_world) m_world->RebuildBody(*this);
 }
 
+void Rigidbody::SetContactsWithStatics(bool report) {
+    if (report == m_contactsWithStatics) return;
+    m_contactsWithStatics = report;
+    if (m_world) m_world->RebuildBody(*this);
+}
+
 void Rigidbody::SetUseGravity(bool useGravity) {
     m_useGravity = useGravity;
     btRigidBody* b = Live(m_body);
@@ -297,7 +303,8 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
         .Field("useGravity", &Rigidbody::m_useGravity)
         .Field("isKinematic", &Rigidbody::m_isKinematic)
         .Field("maxAngularVelocity", &Rigidbody::m_maxAngularVelocity)
-        .Field("constraints", &Rigidbody::m_constraints);
+        .Field("constraints", &Rigidbody::m_constraints)
+        .Field("contactsWithStatics", &Rigidbody::m_contactsWithStatics);
 }
 
 REGISTER_TYPE(Rigidbody);

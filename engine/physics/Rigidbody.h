@@ -64,6 +64,10 @@ public:
     /// steps a second) is the most a step can turn, whatever the cap.
     float MaxAngularVelocity() const { return m_maxAngularVelocity; }
     void SetMaxAngularVelocity(float radiansPerSecond);
+    /// A kinematic body normally gets no contact events from static solids or other kinematic
+    /// bodies (neither side can push the other). When set it gets them, still with no push.
+    bool ContactsWithStatics() const { return m_contactsWithStatics; }
+    void SetContactsWithStatics(bool report);
     RigidbodyConstraints Constraints() const { return m_constraints; }
     void SetConstraints(RigidbodyConstraints constraints);
 
@@ -108,6 +112,7 @@ private:
     bool m_isKinematic = false;
     float m_maxAngularVelocity = 7;
     RigidbodyConstraints m_constraints = RigidbodyConstraints::None;
+    bool m_contactsWithStatics = false;
 
     // Held while the body is out of the world, handed to it when it is built.
     Vec3 m_velocity{0};

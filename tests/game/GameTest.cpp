@@ -1,5 +1,6 @@
 #include "game/GameSceneFixture.h"
 
+#include "actors/Coin.h"
 #include "actors/Target.h"
 #include "car/CameraController.h"
 #include "car/Hero.h"
@@ -150,7 +151,12 @@ TEST_F(GameFlow, ParkedStagesLeadToTheFinishWithTheStoredProgress) {
     auto* win = GetScene().Find("UI/GameWin")->GetComponent<wndGameWin>();
     EXPECT_EQ(win->m_txtComplete->GetText(), "LEVEL 3\nCOMPLETED!")
         << "the win window gets the level already reached";
-    EXPECT_EQ(win->m_totalCoins, TheGame().m_coinPerLevel);
+    // The coins on the bent ways were driven through, and the win pays them with the level's own.
+    int collected = 0;
+    for (Coin* coin : Level().GetSceneObject().GetComponentsInChildren<Coin>(true))
+        collected += coin->m_isUsed;
+    EXPECT_GT(collected, 0);
+    EXPECT_EQ(win->m_totalCoins, TheGame().m_coinPerLevel + collected * TheGame().m_coinPerCollect);
     EXPECT_FALSE(Visible("UI/GameOver"));
 }
 
@@ -240,6 +246,8 @@ TEST_F(GameFlow, ContinueResumesAtTheCrashedStageWithEarlierCoins) {
     RunFor(1.85f);              // stage 0 parked; stage 1 ready
     ASSERT_EQ(Level().m_index, 1);
     ASSERT_TRUE(Level().isReady);
+    const int earned = LevelController::m_collectedCoinsTotal; // the two above and the track's
+    ASSERT_GE(earned, 2);
     Level().AddCoin(); // picked up in the stage that will crash: lost with it
     Shoot();
     RunFor(0.2f);
@@ -258,10 +266,10 @@ TEST_F(GameFlow, ContinueResumesAtTheCrashedStageWithEarlierCoins) {
     ASSERT_NE(&Level(), crashed) << "the level was loaded again";
     EXPECT_EQ(Level().m_index, 1);
     EXPECT_FALSE(TheGame().IsGamover());
-    EXPECT_EQ(LevelController::m_collectedCoinsTotal, 2);
+    EXPECT_EQ(LevelController::m_collectedCoinsTotal, earned);
     EXPECT_EQ(LevelController::passengers.size(), 1u);
     EXPECT_EQ(Stats::Instance().scores(), 1);
-    EXPECT_EQ(Level().GetTotalCoins(), 2 + TheGame().m_coinPerLevel);
+    EXPECT_EQ(Level().GetTotalCoins(), earned + TheGame().m_coinPerLevel);
     EXPECT_FALSE(Level().m_levelParts[0]->GetSceneObject().ActiveSelf());
     EXPECT_TRUE(Level().m_levelParts[1]->GetSceneObject().ActiveSelf());
     EXPECT_TRUE(Level().m_levelParts[1]->m_target->GetSceneObject().ActiveSelf());

@@ -54,7 +54,8 @@ int StageCount(const std::string& levelFile) {
 // One test per level, so that each gets its own time budget and a failure names its level.
 class ShippedLevel : public testing::TestWithParam<int> {};
 
-// Every shipped level must stay solvable: the solver prints one parking line per stage.
+// Every shipped level must stay solvable by a fair shot: the solver prints one parking line per
+// stage, and a stage with traffic that parks only at a lucky moment does not count.
 TEST_P(ShippedLevel, EveryStageCanBeParked) {
     const int level = GetParam();
     const int stages = StageCount(ShippedLevelFiles().at(static_cast<size_t>(level - 1)));

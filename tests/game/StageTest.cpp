@@ -1,5 +1,8 @@
 #include "game/GameSceneFixture.h"
 
+#include "actors/MoveBetweenPoints.h"
+#include "actors/Police.h"
+
 #include "actors/Target.h"
 #include "car/Hero.h"
 #include "game/Game.h"
@@ -10,25 +13,6 @@
 #include <cmath>
 
 namespace {
-
-/// Stand-ins for a stage's traffic and police: they only show what the stage asked of them.
-class StageMoverProbe : public Component {
-public:
-    bool m_isWorking = false;
-    static void Reflect(TypeBuilder<StageMoverProbe>& t) {
-        t.Field("m_isWorking", &StageMoverProbe::m_isWorking);
-    }
-};
-class StagePoliceProbe : public Component {
-public:
-    int starts = 0;
-    void StartCar() { ++starts; }
-    static void Reflect(TypeBuilder<StagePoliceProbe>& t) {
-        t.Method("StartCar", &StagePoliceProbe::StartCar);
-    }
-};
-REGISTER_TYPE(StageMoverProbe);
-REGISTER_TYPE(StagePoliceProbe);
 
 class Stage : public GameScene {
 protected:
@@ -116,10 +100,10 @@ TEST_F(Stage, MoversStartAfterTheirDelayStopInTheZoneAndPoliceOnlyWhenThere) {
     LevelPart& part = StartAt(1, 0);
     part.Crash(); // a stage without police ignores it
     SceneObject* o = GetScene().CreateObject("Traffic");
-    auto* starting = o->AddComponent<StageMoverProbe>();
-    auto* stopping = o->AddComponent<StageMoverProbe>();
-    stopping->m_isWorking = true;
-    auto* police = o->AddComponent<StagePoliceProbe>();
+    auto* starting = o->AddComponent<MoveBetweenPoints>();
+    starting->m_isWorking = false;
+    auto* stopping = o->AddComponent<MoveBetweenPoints>();
+    auto* police = GetScene().CreateObject("Police")->AddComponent<Police>();
     part.m_movedObjectStart = {starting};
     part.m_movedObjectStop = {stopping};
     part.m_movedObjectStartDelay = 0.5f;
@@ -134,7 +118,7 @@ TEST_F(Stage, MoversStartAfterTheirDelayStopInTheZoneAndPoliceOnlyWhenThere) {
     EXPECT_FALSE(stopping->m_isWorking);
     EXPECT_TRUE(starting->m_isWorking) << "only the listed movers stop";
     part.Crash();
-    EXPECT_EQ(police->starts, 1);
+    EXPECT_TRUE(police->IsInvoking("StartCarMove")) << "the police car starts";
 }
 
 } // namespace
