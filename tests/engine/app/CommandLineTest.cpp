@@ -78,7 +78,11 @@ TEST(CommandLine, WrongCommandLinesAreRefusedWithOneLine) {
         std::string expect;
     };
     const Case cases[] = {
-        {"unknown flag", "--headless --no-such-flag", "no-such-flag"},
+        {"unknown flag", "--headless --no-such-flag",
+         "arcpark: The following argument was not expected: --no-such-flag (arcpark --help lists the "
+         "options)"},
+        {"not a number", "--headless --frames abc", "arcpark: Could not convert: --frames = abc"},
+        {"a stray argument", "--headless extra", "was not expected: extra"},
         {"bad window", "--window 12by34", "--window expects WxH"},
         {"level without solve", "--headless --level 2", "--level works only with --solve"},
         {"level zero", "--solve --level 0", "--level counts from 1"},
@@ -112,9 +116,7 @@ TEST(CommandLine, WrongCommandLinesAreRefusedWithOneLine) {
         Result r = RunArcpark(c.args + data);
         EXPECT_EQ(r.exitCode, 2) << r.output;
         EXPECT_NE(r.output.find(c.expect), std::string::npos) << r.output;
-        if (c.args.find("--no-such") == std::string::npos) {
-            EXPECT_EQ(Occurrences(r.output, "\n"), 1u) << r.output;
-        }
+        EXPECT_EQ(Occurrences(r.output, "\n"), 1u) << r.output;
     }
     EXPECT_EQ(ReadFile(dir.Path() / "script.txt"), "0.5 down 10 10\n") << "the script is left as it was";
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a.png"));
