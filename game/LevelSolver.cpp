@@ -193,9 +193,15 @@ LevelSolver::StageResult LevelSolver::Solve(int level, int stage, std::string& e
         if (!o.parks) continue;
         if (!best.timed) return best;
         // The drag parks once the traffic is taken away. With it running: press times from the
-        // moment the stage is ready, until a run of them that park is a fair window long.
+        // moment the stage is ready, until a run of them that park is a fair window long, then on
+        // to the end of that run and to a press time that does not park, which shows the timing
+        // matters.
         int run = 0;
         float runStart = 0;
+        float missAt = -1;
+        Outcome missOutcome;
+        StageResult fair;
+        bool haveFair = false;
         for (float wait = Drag().wait; wait <= kLongestWait + 1e-3f; wait += kWaitStep) {
             Drag timed = drag;
             timed.withoutTraffic = false;
@@ -203,17 +209,35 @@ LevelSolver::StageResult LevelSolver::Solve(int level, int stage, std::string& e
             Outcome t = Try(level, stage, timed, error);
             if (!t.valid) return best;
             if (!t.parks) {
+                if (missAt < 0) {
+                    missAt = wait;
+                    missOutcome = t;
+                }
+                if (haveFair) break;
                 run = 0;
                 continue;
             }
             if (run++ == 0) runStart = wait;
+            if (haveFair) {
+                fair.window = static_cast<float>(run) * kWaitStep;
+                continue;
+            }
             StageResult r = best;
             r.drag = timed;
             r.drag.wait = runStart;
             r.outcome = t;
             r.window = static_cast<float>(run) * kWaitStep;
-            if (r.window >= kFairWindow - 1e-3f) return r;
+            if (r.window >= kFairWindow - 1e-3f) {
+                fair = r;
+                haveFair = true;
+                continue;
+            }
             if (!lucky.outcome.parks) lucky = r;
+        }
+        if (haveFair) {
+            fair.missAt = missAt;
+            fair.missOutcome = missOutcome;
+            return fair;
         }
     }
     if (lucky.outcome.parks) {
@@ -254,9 +278,14 @@ int LevelSolver::Run(int level) {
             }
             std::string timing;
             if (r.timed) {
-                char buf[96];
-                std::snprintf(buf, sizeof buf, " press at %.2f s (parks for %.2f s of press times)",
-                              r.drag.wait, r.window);
+                char buf[160];
+                if (r.missAt >= 0)
+                    std::snprintf(
+                        buf, sizeof buf,
+                        " press at %.2f s (parks for %.2f s of press times; pressed at %.2f s it %s)",
+                        r.drag.wait, r.window, r.missAt, r.missOutcome.crashed ? "crashes" : "misses");
+                else
+                    std::snprintf(buf, sizeof buf, " press at %.2f s (parks whenever pressed)", r.drag.wait);
                 timing = buf;
             }
             const char* verdict = r.lucky             ? "parks only by luck"

@@ -29,13 +29,18 @@ public:
         bool timed = false; ///< the stage has moving traffic
         float window = 0;   ///< seconds of press times from `drag.wait` on that park, when timed
         bool lucky = false; ///< it parks, but only in a window shorter than kFairWindow
+        /// A press time (seconds from the stage being ready) with the same drag that does not
+        /// park, or a negative value when every press time tried parks: the timing does not matter.
+        float missAt = -1;
+        Outcome missOutcome;
     };
     static constexpr float kWaitStep = 0.15f;   ///< seconds between the press times tried
     static constexpr float kLongestWait = 6.0f; ///< seconds: every stage's traffic repeats within it
     static constexpr float kFairWindow = 0.3f;  ///< seconds a player can hit
 
     /// Level numbers from 1; 0 means every shipped level. Prints one line per stage; 0 when every
-    /// stage parks, 1 when one cannot be parked, 2 when the content is broken.
+    /// stage parks, 1 when one cannot be parked (or only by luck), 2 for a level not shipped, 3
+    /// when the content is broken.
     static int Run(int level);
     /// Plays one shot at stage `stage` of level `level`, continuing the level at that stage.
     static Outcome Try(int level, int stage, const Drag& drag, std::string& error);

@@ -32,7 +32,7 @@ std::string Num(double v) {
 
 void BannerCover::Awake() {
     m_img = GetComponent<Image>();
-    Log::Write("DELEGAT NEEDED");
+    Log::WriteDeveloper("DELEGAT NEEDED");
     AdNetwork::Callbacks& e = AdNetwork::Current().Events();
     Ref<BannerCover> self = this;
     m_loadedListener = e.OnBannerAdLoadedEvent.Add([self](const std::string& id) {

@@ -117,7 +117,7 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     std::string scenePath;
     std::string contentDir, dataDir, remoteSettings, windowSize, adsSettings;
     unsigned seed = 0;
-    bool seedGiven = false, debug = false, dumpPrefs = false, version = false, solve = false;
+    bool seedGiven = false, debug = false, noDebug = false, dumpPrefs = false, version = false, solve = false;
     bool checkContent = false;
     int solveLevel = 0;
 
@@ -136,7 +136,12 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         "--remote-settings", remoteSettings,
         "Remote settings: an http(s) address or a local file (default: the build's; \"\" for none)");
     cli.add_option("--ads", adsSettings, "Settings of the simulated ad network (JSON)");
-    cli.add_flag("--debug", debug, "Debug build behaviour: log console and developer menu");
+    CLI::Option* debugOption = cli.add_flag(
+        "--debug", debug, "Debug build behaviour: log console, developer menu and developer log lines");
+    cli.add_flag("--no-debug", noDebug,
+                 "Release build behaviour in a debug build: rewarded videos play, no log console or "
+                 "developer menu")
+        ->excludes(debugOption);
     cli.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
     cli.add_option("--screenshot", options.screenshotPath,
                    "Write the last rendered frame as PNG (with --frames or --seconds)");
@@ -255,6 +260,8 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         Haptics::Init();
     }
     if (debug) Application::SetDebugBuild(true);
+    if (noDebug) Application::SetDebugBuild(false);
+    Log::SetDeveloperLines(debug);
     if (seedGiven) Random::Seed(seed);
     // The game's own area of that window, as the windowed runner will give it.
     const AppWindow::Area area = AppWindow::GameArea(options.windowWidth, options.windowHeight);

@@ -11,6 +11,10 @@ public:
     using Listener = std::function<void(std::string_view line)>;
 
     static void Write(std::string_view line);
+    /// A line for developers: every listener gets it, stderr only when developer lines are on
+    /// (`--debug`), so that runs building many scenes (`--solve`, tests) stay readable.
+    static void WriteDeveloper(std::string_view line);
+    static void SetDeveloperLines(bool onStderr);
     /// Returns an id for RemoveListener.
     static int AddListener(Listener listener);
     static void RemoveListener(int id);

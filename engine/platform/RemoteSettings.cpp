@@ -173,6 +173,8 @@ struct FetchResult {
     std::optional<Document> document;
     /// Lines for the log, written on the main thread (the log is not thread-safe).
     std::vector<std::string> log;
+    /// Why no answer came from the address, when it was never reached.
+    std::string unreachable;
 };
 
 /// What the main thread and the worker share.
@@ -296,6 +298,9 @@ void Deliver(uint64_t generation, FetchResult result) {
     if (generation != s.generation) return;
     for (const std::string& line : result.log)
         Log::Write(line);
+    if (!result.unreachable.empty())
+        Log::Write("RemoteSettings: no answer from " + s.source + " (" + result.unreachable +
+                   "); playing with " + (s.values.empty() ? "the built-in values" : "the saved settings"));
     bool fromServer = false;
     bool changed = false;
     if (result.document) {
@@ -328,7 +333,6 @@ FetchResult FetchUrl(WorkerShared& shared, CURL* easy, const Job& job, std::stri
                      std::string& body) {
     FetchResult r;
     body.clear();
-    char errorText[CURL_ERROR_SIZE] = {};
     const long timeoutMs = shared.timeoutMs.load();
     const bool https = StartsWithNoCase(job.source, "https://");
 
@@ -342,7 +346,6 @@ FetchResult FetchUrl(WorkerShared& shared, CURL* easy, const Job& job, std::stri
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -388,8 +391,9 @@ FetchResult FetchUrl(WorkerShared& shared, CURL* easy, const Job& job, std::stri
         return r;
     }
     if (result != CURLE_OK) {
-        r.log.push_back(what + ": fetch failed (" + (errorText[0] ? errorText : curl_easy_strerror(result)) +
-                        "); kept the previous values");
+        // Usually no server runs there (a developer's address, no network): one plain line,
+        // worded on the main thread where it is known what the game plays with instead.
+        r.unreachable = curl_easy_strerror(result);
         return r;
     }
     r.responseCode = static_cast<int>(status);

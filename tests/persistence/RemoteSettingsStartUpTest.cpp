@@ -1,8 +1,13 @@
 #include "game/GameSceneFixture.h"
 
 #include "TestHttpServer.h"
+#include "engine/app/CommandLine.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/Time.h"
+#include "engine/data/Content.h"
+#include "engine/platform/AdNetwork.h"
 #include "engine/platform/RemoteSettings.h"
+#include "persistence/CoreConfig.h"
 #include "ui/UIProc.h"
 
 #include <algorithm>
@@ -92,6 +97,97 @@ TEST(RemoteSettingsStartUp, TheBuildsAddressIsFetchedAndAReturningLaunchAnswers3
     // The command line's address wins; an empty one means none at all.
     out.clear();
     ASSERT_EQ(RunArcpark(args + " --remote-settings ''", out), 0) << out;
+    EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+TEST(RemoteSettingsStartUp, NobodyAtTheBuildsAddressIsOnePlainLineAndThePlayGoesOn) {
+    std::string url;
+    {
+        TestHttpServer gone; // its port is free again once it has stopped
+        ASSERT_TRUE(gone.Ok());
+        url = gone.Url("/settings.json");
+    }
+    TempDir dir;
+    fs::create_directories(dir.Path() / "content");
+    ContentWithBuildValues(dir, url);
+    std::string out;
+    ASSERT_EQ(RunArcpark("--headless --frames 120 --content " + (dir.Path() / "content").string() +
+                             " --data-dir " + (dir.Path() / "data").string(),
+                         out),
+              0);
+    EXPECT_EQ(out, "RemoteSettings: no answer from " + url +
+                       " (Couldn't connect to server); playing with the built-in values\n");
+    auto events = EventsNamed(dir.Path() / "data", "REMOTE_SETTINGS_UPDATED");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].value("response", -1), 0);
+    EXPECT_EQ(events[0].value("from_server", true), false);
+}
+
+/// The program's own entry in this process, so that the progress store can be asked after a
+/// launch; each launch starts with a fresh store, as a new process would.
+class LaunchInProcess : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Stats::Reset();
+        ADs::Reset();
+        Content::SetRoot(m_root);
+        CoreConfig::Reload();
+        DataDir::Set({});
+        Time::UseSimulatedRealtime(false);
+        Application::SetDebugBuild(true);
+    }
+    int Launch(const std::string& content, const std::string& remote) {
+        Stats::Reset();
+        ADs::Reset();
+        CoreConfig::Reload();
+        std::vector<std::string> args = {"arcpark", "--headless", "--frames", "30", "--content", content};
+        args.insert(args.end(), {"--data-dir", (m_dir.Path() / "data").string()});
+        if (!remote.empty()) args.insert(args.end(), {"--remote-settings", remote});
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        GameCommands commands;
+        commands.remoteSettingsSource = [] { return CoreConfig::RemoteSettingsUrl(); };
+        return RunArcPark(static_cast<int>(argv.size()), argv.data(), commands);
+    }
+    std::vector<int> Responses() const {
+        std::vector<int> out;
+        for (const nlohmann::json& e : EventsNamed(m_dir.Path() / "data", "REMOTE_SETTINGS_UPDATED"))
+            out.push_back(e.value("response", -1));
+        return out;
+    }
+
+    TempDir m_dir;
+    fs::path m_root = Content::Root();
+};
+
+TEST_F(LaunchInProcess, EveryAnswerReachesTheStoreHoweverFastItComes) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.Ok());
+    server.SetRoute("/settings.json", {200, R"({"coins_per_rewarded": 45})", "\"v1\"", "", false});
+    fs::create_directories(m_dir.Path() / "content");
+    ContentWithBuildValues(m_dir, server.Url("/settings.json"));
+    const std::string content = (m_dir.Path() / "content").string();
+    m_dir.Write("remote.json", R"({"coins_per_rewarded": 50})");
+
+    struct Case {
+        const char* name;
+        std::string remote; ///< --remote-settings; empty: the build's address
+        std::vector<int> responses;
+        bool updated;
+    };
+    const Case cases[] = {
+        {"a local file", (m_dir.Path() / "remote.json").string(), {200}, true},
+        {"the build's address", "", {200, 200}, true},
+        // The cached copy's tag: the server answers 304, which is no update.
+        {"the build's address again", "", {200, 200, 304}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Launch(content, c.remote), 0);
+        EXPECT_EQ(Responses(), c.responses);
+        EXPECT_EQ(Stats::Instance().IsRemoteSettingsUpdated(), c.updated);
+    }
     EXPECT_EQ(server.Requests().size(), 2u);
 }
 

@@ -42,7 +42,7 @@ TEST(AdsCommandLine, AMalformedSettingsFileIsRefusedNamingFileAndKey) {
     dir.Write("ads.json", R"({"fill_rate": 2})");
     const std::string file = (dir.Path() / "ads.json").string();
     RunResult r = Arcpark("--headless --frames 1 --remote-settings '' --data-dir " +
-                    (dir.Path() / "data").string() + " --ads " + file);
+                          (dir.Path() / "data").string() + " --ads " + file);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.output.find(file + ":/fill_rate: expected a rate from 0 to 1"), std::string::npos)
         << r.output;
@@ -64,10 +64,26 @@ TEST(AdsCommandLine, TheShippedSceneShowsTheBannerAsTheSettingsFileSays) {
                                              {"timeout_rate", 0},
                                              {"banner_refresh", 0}}
                                   .dump());
-        RunResult r = Arcpark("--headless --frames 180 --remote-settings '' --data-dir " +
-                        (dir.Path() / "data").string() + " --ads " + (dir.Path() / "ads.json").string());
+        RunResult r =
+            Arcpark("--headless --frames 180 --remote-settings '' --data-dir " +
+                    (dir.Path() / "data").string() + " --ads " + (dir.Path() / "ads.json").string());
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(CountEvents(dir.Path() / "data", "AdImpression", "banner"), impressions) << r.output;
+    }
+}
+
+TEST(AdsCommandLine, TheBannerCoversDeveloperLineShowsOnlyWithDebug) {
+    // --solve builds the scene for every stage; its output stays the solver's own.
+    const std::pair<const char*, bool> cases[] = {{"--headless --frames 10", false},
+                                                  {"--solve --level 1", false},
+                                                  {"--headless --frames 10 --debug", true}};
+    for (auto [args, shown] : cases) {
+        SCOPED_TRACE(args);
+        TempDir dir;
+        RunResult r =
+            Arcpark(std::string(args) + " --remote-settings '' --data-dir " + (dir.Path() / "data").string());
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output.find("DELEGAT NEEDED") != std::string::npos, shown) << r.output;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/platform/AdOverlay.h"
 #include "engine/platform/SimulatedAdNetwork.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "ui/BannerCover.h"
@@ -80,6 +81,29 @@ TEST_F(Cover, HeightIsTheBannerInCanvasUnitsClampedPlusTheNotch) {
     EXPECT_NE(
         UIProc::Instance()->m_txtDebug->GetText().find("COVER: 2436 / 1920 / 0.788177 / h= 112.709 / BH= 50"),
         std::string::npos);
+}
+
+// The cover's own canvas scales with the screen's height, as the cover's sum assumes, so on any
+// screen it is as tall as the banner the network draws.
+TEST_F(Cover, CoversTheBannersPixelsOnTallScreensAndTablets) {
+    struct Screen_ {
+        int width, height;
+        float dpi;
+    };
+    const Screen_ screens[] = {{540, 960, 160}, {1080, 2340, 160}, {1080, 2340, 480}, {1536, 2048, 264}};
+    Start();
+    Frame();
+    const Canvas* canvas = TheCover().m_canvas.Get();
+    ASSERT_NE(canvas, nullptr);
+    for (const Screen_& c : screens) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                     std::to_string(c.dpi));
+        Screen::Set(c.width, c.height, c.dpi);
+        TheCover().OnBannerAdLoadedEvent("id");
+        const float bannerPx =
+            AdOverlay::BannerRect(c.width, c.height, c.dpi, BannerPosition::BottomCenter).h;
+        EXPECT_NEAR(CoverHeight() * canvas->ScaleFactor(), bannerPx, 0.5f);
+    }
 }
 
 TEST_F(Cover, FollowsTheNetworksBannerLoadsAndFailures) {

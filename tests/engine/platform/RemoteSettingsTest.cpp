@@ -144,7 +144,8 @@ TEST_F(RemoteSettingsTest, TimeoutKeepsValuesAndLaterFetchesWork) {
     RemoteSettings::Fetch();
     WaitForCompletions(2);
     ExpectLast(false, false, 0);
-    EXPECT_TRUE(log.Contains("fetch failed"));
+    EXPECT_TRUE(log.Contains("RemoteSettings: no answer from " + m_server.Url("/settings") +
+                             " (Timeout was reached); playing with the saved settings"));
     EXPECT_EQ(RemoteSettings::GetInt("coins_per_rewarded", 30), 45);
 
     m_server.SetRoute("/settings", {200, kDocV2, "", "", false});
