@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "engine/platform/Preferences.h"
 
 #include <array>
 #include <cstdio>
@@ -84,6 +85,73 @@ TEST(AdsCommandLine, TheBannerCoversDeveloperLineShowsOnlyWithDebug) {
             Arcpark(std::string(args) + " --remote-settings '' --data-dir " + (dir.Path() / "data").string());
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(r.output.find("DELEGAT NEEDED") != std::string::npos, shown) << r.output;
+    }
+}
+
+int CountNamed(const std::filesystem::path& data, const std::string& name) {
+    return CountEvents(data, name, "");
+}
+
+// Level 2: park the first stage, crash in the second, and press the game-over window's continue.
+constexpr const char* kCrashAndContinue = R"(1.0 down 305 750
+1.1 up 305 750
+1.5 down 270 480
+1.7 move 236 480
+1.9 up 236 480
+6.0 down 270 480
+6.2 move 470 480
+6.4 up 470 480
+9.2 down 270 650
+9.3 up 270 650
+)";
+
+TEST(AdsCommandLine, AContinueAfterACrashPaysOnlyOnceTheVideoHasPlayed) {
+    struct Case {
+        const char* name;
+        const char* mode;
+        int frames;
+        int rewarded; ///< continues paid
+        int impressions;
+    };
+    // The video starts at 9.2 s and lasts 6 s; the viewer closes it a second after.
+    const Case cases[] = {
+        {"release, mid-video", "--no-debug", 14 * 60, 0, 0},
+        {"release, after the video", "--no-debug", 19 * 60, 1, 1},
+        {"debug: paid at once, no video", "--debug", 14 * 60, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::filesystem::path data = dir.Path() / "data";
+        std::filesystem::create_directories(data);
+        ASSERT_TRUE(Preferences::Open(data));
+        Preferences::SetInt("curr_level", 2);
+        Preferences::Close();
+        dir.Write("input.txt", kCrashAndContinue);
+        dir.Write("ads.json", nlohmann::json{{"init_delay", 0.5},
+                                             {"load_latency", 0.3},
+                                             {"fill_rate", 1},
+                                             {"timeout_rate", 0},
+                                             {"rewarded_seconds", 6},
+                                             {"viewer_close_delay", 1},
+                                             {"banner_refresh", 0}}
+                                  .dump());
+        RunResult r =
+            Arcpark(std::string("--headless --remote-settings '' ") + c.mode + " --frames " +
+                    std::to_string(c.frames) + " --data-dir " + data.string() + " --input " +
+                    (dir.Path() / "input.txt").string() + " --ads " + (dir.Path() / "ads.json").string());
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(CountNamed(data, "STAGE_FAIL"), 1);
+        ASSERT_EQ(CountNamed(data, "CLICK_CONTINUE"), 1);
+        EXPECT_EQ(CountNamed(data, "REWARDED_OK_CLICK_CONTINUE"), c.rewarded);
+        EXPECT_EQ(CountEvents(data, "AdImpression", "rewarded"), c.impressions);
+
+        // The impression counter is on disk for the next launch.
+        RunResult prefs = Arcpark("--dump-prefs --data-dir " + data.string());
+        ASSERT_EQ(prefs.exitCode, 0) << prefs.output;
+        auto stored = nlohmann::json::parse(prefs.output);
+        EXPECT_EQ(stored.contains("ad_impr_rewarded") ? stored["ad_impr_rewarded"].value("value", -1) : 0,
+                  c.impressions);
     }
 }
 

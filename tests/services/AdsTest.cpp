@@ -116,6 +116,31 @@ TEST_F(AdFlow, StartUpInitialisesOnceWithTheBuildValuesAndShowsTheBanner) {
     EXPECT_NE(DebugText().find("REW Loaded <unit id, 16 chars>"), std::string::npos);
 }
 
+TEST_F(AdFlow, TheBannerIsMadeOnceAndOnlyHidingItLetsANewOneBeMade) {
+    UseNetwork();
+    StartScene();
+    BannerPosition position = BannerPosition::TopCenter;
+    ASSERT_NE(Net().VisibleBanner(&position), nullptr);
+    EXPECT_EQ(position, BannerPosition::BottomCenter);
+    Stats& stats = Stats::Instance();
+
+    EXPECT_TRUE(ADs::ShowBanner(true)) << "already made: nothing changes";
+    RunFor(1.0f);
+    ASSERT_NE(Net().VisibleBanner(&position), nullptr);
+    EXPECT_EQ(position, BannerPosition::BottomCenter);
+    EXPECT_EQ(stats.GetParamInt("ad_impr_banner", 0), 1);
+
+    ADs::HideBanner(false);
+    EXPECT_FALSE(ADs::HasBanner());
+    EXPECT_EQ(Net().VisibleBanner(), nullptr);
+    EXPECT_TRUE(ADs::ShowBanner(true));
+    EXPECT_TRUE(ADs::HasBanner());
+    RunFor(0.5f);
+    ASSERT_NE(Net().VisibleBanner(&position), nullptr);
+    EXPECT_EQ(position, BannerPosition::TopCenter);
+    EXPECT_EQ(stats.GetParamInt("ad_impr_banner", 0), 2);
+}
+
 TEST_F(AdFlow, InterstitialOpportunitiesArePaced) {
     UseNetwork();
     StartScene();
