@@ -49,11 +49,23 @@ void BannerCover::OnDestroy() {
     e.OnBannerAdLoadFailedEvent.Remove(m_failedListener);
 }
 
+void BannerCover::Update() {
+    // A resized window: the banner keeps its pixel height, so the cover's height in canvas
+    // units changes with the screen.
+    if (m_loadedAdUnit.empty() || (Screen::Width() == m_sizedWidth && Screen::Height() == m_sizedHeight))
+        return;
+    OnBannerAdLoadedEvent(m_loadedAdUnit);
+}
+
 void BannerCover::HideBanner() {
+    m_loadedAdUnit.clear();
     if (Image* img = m_img.Get()) img->SetEnabled(false);
 }
 
 void BannerCover::OnBannerAdLoadedEvent(const std::string& adUnitId) {
+    m_loadedAdUnit = adUnitId;
+    m_sizedWidth = Screen::Width();
+    m_sizedHeight = Screen::Height();
     BannerAdLoadedEvent(adUnitId, CalculateMaxBannerHeightPx());
 }
 

@@ -11,7 +11,7 @@ class Image;
 
 /// The backdrop of the banner advert inside the game's own interface: shown and sized to the
 /// banner (in canvas units, plus the notch of some phones) whenever a banner loads, hidden when
-/// one fails to load.
+/// one fails to load. A shown cover is sized again when the screen changes size.
 class BannerCover : public Component {
 public:
     Ref<Canvas> m_canvas;
@@ -29,10 +29,13 @@ public:
     static float GetScreenSize();
 
     void Awake() override;
+    void Update() override;
     void OnDestroy() override;
     static void Reflect(TypeBuilder<BannerCover>& t);
 
 private:
     int m_loadedListener = 0;
     int m_failedListener = 0;
+    std::string m_loadedAdUnit; ///< the banner the cover was last sized to; empty when none
+    int m_sizedWidth = 0, m_sizedHeight = 0;
 };

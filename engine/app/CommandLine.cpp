@@ -22,6 +22,8 @@
 #include "engine/platform/SimulatedAdNetwork.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -90,6 +92,21 @@ bool ParseWindowSize(const std::string& text, int& w, int& h) {
     if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || w < 64 || h < 64 || w > 16384 || h > 16384)
         return false;
     return in.peek() == EOF;
+}
+
+/// A local `--remote-settings` file: it must be there and be a regular one within the document's
+/// size, else the player gets settings they did not ask for.
+bool UsableSettingsFile(const std::string& source, std::string& error) {
+    auto starts = [&](std::string_view prefix) {
+        return source.size() >= prefix.size() &&
+               std::equal(prefix.begin(), prefix.end(), source.begin(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    };
+    if (source.empty() || starts("http://") || starts("https://")) return true;
+    std::string why;
+    if (FileReader::ReadRegular(source, RemoteSettings::kMaxDocumentBytes, why)) return true;
+    error = "--remote-settings " + source + ": " + why;
+    return false;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -233,6 +250,12 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         return 0;
     }
     if (!options.inputScript.empty() && !Input::StartReplay(options.inputScript, error)) return Usage(error);
+    if (remoteOption->count() && !UsableSettingsFile(remoteSettings, error)) return Usage(error);
+    // Before anything opens a device: an open-ended window nobody can see is refused in one line.
+    if (!options.headless && RunWindowedCannotBeSeen(options)) {
+        std::fprintf(stderr, "arcpark: %s\n", kNoDisplayMessage);
+        return kExitFailed;
+    }
     DataDir::Path(); // says once when progress cannot be kept
     if (!adsSettings.empty() && !ConfigureAds(adsSettings, error)) return Usage("--ads " + error);
     if (remoteOption->count() == 0 && commands.remoteSettingsSource)

@@ -67,11 +67,13 @@ struct HookGuard {
 
 } // namespace
 
+bool RunWindowedCannotBeSeen(const RunOptions& options) {
+    return !DriverChosen() && AppWindow::NoDisplay() && !Limited(options);
+}
+
 int RunWindowed(App& app, const RunOptions& options) {
-    if (!DriverChosen() && AppWindow::NoDisplay() && !Limited(options)) {
-        std::fprintf(stderr,
-                     "arcpark: no display (DISPLAY and WAYLAND_DISPLAY are not set): run with --headless, "
-                     "or give --frames or --seconds to render offscreen\n");
+    if (RunWindowedCannotBeSeen(options)) {
+        std::fprintf(stderr, "arcpark: %s\n", kNoDisplayMessage);
         return 1;
     }
     AppWindow window;

@@ -32,6 +32,17 @@ struct FieldError {
         pointer = std::move(p);
     }
     void Prefix(size_t index) { Prefix(std::to_string(index)); }
+    /// The fault of an asset read from `j`. One written in place names the fault's place inside
+    /// it ("/curves/0: ..."): that place continues the field's JSON pointer.
+    void AssetFault(const nlohmann::json& j, const std::string& error) {
+        const size_t colon = error.find(": ");
+        if (j.is_object() && !error.empty() && error[0] == '/' && colon != std::string::npos) {
+            pointer = error.substr(0, colon);
+            message = error.substr(colon + 2);
+        } else {
+            message = error;
+        }
+    }
 };
 
 /// What a field reader needs from the loader: references by path inside the file being read,
@@ -273,7 +284,7 @@ template <class T> struct FieldTraits<std::shared_ptr<const T>> {
         }
         std::string err;
         auto asset = T::LoadAsset(j, ctx, err);
-        if (!asset) return e.message = err, false;
+        if (!asset) return e.AssetFault(j, err), false;
         v = std::move(asset);
         return true;
     }

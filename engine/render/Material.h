@@ -104,7 +104,7 @@ template <> struct FieldTraits<std::shared_ptr<Material>> {
         }
         std::string err;
         auto m = Material::LoadAsset(j, ctx, err);
-        if (!m) return e.message = err, false;
+        if (!m) return e.AssetFault(j, err), false;
         v = std::move(m);
         return true;
     }

@@ -75,7 +75,7 @@ TEST(CommandLine, WrongCommandLinesAreRefusedWithOneLine) {
     struct Case {
         const char* name;
         std::string args;
-        const char* expect;
+        std::string expect;
     };
     const Case cases[] = {
         {"unknown flag", "--headless --no-such-flag", "no-such-flag"},
@@ -100,6 +100,12 @@ TEST(CommandLine, WrongCommandLinesAreRefusedWithOneLine) {
         {"input is a device", "--headless --frames 1 --input /dev/zero", "/dev/zero: is a device"},
         {"input is a pipe", "--headless --frames 1 --input " + d + "/pipe",
          "pipe: is a pipe, not a regular file"},
+        {"remote settings from a pipe", "--headless --frames 1 --remote-settings " + d + "/pipe",
+         "--remote-settings " + d + "/pipe: is a pipe, not a regular file"},
+        {"remote settings from a device", "--headless --frames 1 --remote-settings /dev/zero",
+         "--remote-settings /dev/zero: is a device, not a regular file"},
+        {"missing remote settings", "--headless --frames 1 --remote-settings " + d + "/none.json",
+         "none.json: cannot be read (no such file)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,21 +138,6 @@ TEST(CommandLine, ContentFolderWinsOverTheWorkingFolder) {
         << r.output;
 }
 
-// A settings file that is a pipe with no writer, or a device, neither blocks the start nor the exit.
-TEST(CommandLine, RemoteSettingsFromAPipeOrADeviceNeverBlock) {
-    TempDir dir;
-    ASSERT_EQ(::mkfifo((dir.Path() / "settings").c_str(), 0600), 0);
-    for (std::string source : {(dir.Path() / "settings").string(), std::string("/dev/zero")}) {
-        SCOPED_TRACE(source);
-        Result r = RunArcpark("--headless --frames 30 --data-dir " + dir.Path().string() +
-                              "/data --remote-settings " + source + " --scene " +
-                              std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/scenes/demo.json");
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_NE(r.output.find("not a regular file; kept the previous values"), std::string::npos)
-            << r.output;
-    }
-}
-
 TEST(CommandLine, UnusableDataFolderIsSaidOncePlainly) {
     TempDir dir;
     dir.Write("file", "x");
@@ -161,7 +152,8 @@ TEST(CommandLine, NoDisplayIsSaidInsteadOfRunningUnseen) {
     const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
     Result r = RunArcpark("--data-dir " + dir.Path().string() + "/data", env);
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("arcpark: no display"), std::string::npos) << r.output;
+    EXPECT_EQ(Occurrences(r.output, "\n"), 1u) << "said before any device is opened: " << r.output;
 }
 
 TEST(CommandLine, DumpPrefsReadsWithoutChangingAnything) {
