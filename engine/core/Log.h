@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-/// One log for the whole program: lines go to stderr and to every listener (the debug console,
-/// tests). No levels: a line says what it is.
+/// One log for the whole program: lines go to stderr and to every listener (tests). No levels: a
+/// line says what it is; only developer lines stay off stderr unless asked for.
 class Log {
 public:
     using Listener = std::function<void(std::string_view line)>;

@@ -162,7 +162,9 @@ void Input::BeginFrame() {
             edgeApplied = true;
             s_pressed = down;
             if (down) {
-                s_swallowed = s_blocked;
+                const float* a = s_coveredArea;
+                const bool covered = e.x >= a[0] && e.x < a[0] + a[2] && e.y >= a[1] && e.y < a[1] + a[3];
+                s_swallowed = s_blocked || covered;
             } else if (s_swallowed) {
                 s_swallowed = false;
                 s_swallowedUpThisFrame = true;
@@ -301,10 +303,18 @@ void Input::Reset() {
     s.lastFrame = UINT64_MAX;
     s_pressed = s_downThisFrame = s_upThisFrame = false;
     s_blocked = s_swallowed = s_swallowedUpThisFrame = false;
+    SetCoveredArea(0, 0, 0, 0);
     s_keysThisFrame = 0;
     s_position = Vec2(0, 0);
 }
 
 void Input::SetGameInputBlocked(bool blocked) {
     s_blocked = blocked;
+}
+
+void Input::SetCoveredArea(float x, float y, float width, float height) {
+    s_coveredArea[0] = x;
+    s_coveredArea[1] = y;
+    s_coveredArea[2] = width;
+    s_coveredArea[3] = height;
 }

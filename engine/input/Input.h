@@ -71,6 +71,9 @@ public:
     /// follows it. The raw edges stay readable for that owner.
     static void SetGameInputBlocked(bool blocked);
     static bool IsGameInputBlocked() { return s_blocked; }
+    /// A region above the game (a banner advert), in pixels from the top-left, that takes the
+    /// presses beginning in it as the full-screen block does; an empty one takes none.
+    static void SetCoveredArea(float x, float y, float width, float height);
     static bool RawPointerDown() { return s_downThisFrame; }
     static bool RawPointerUp() { return s_upThisFrame; }
 
@@ -82,7 +85,8 @@ private:
 
     static inline bool s_pressed = false;
     static inline bool s_blocked = false;
-    static inline bool s_swallowed = false; ///< the press now held began while blocked
+    static inline bool s_swallowed = false; ///< the press now held began while blocked or covered
+    static inline float s_coveredArea[4] = {0, 0, 0, 0}; ///< x, y, width, height
     static inline bool s_swallowedUpThisFrame = false;
     static inline bool s_downThisFrame = false;
     static inline bool s_upThisFrame = false;

@@ -22,6 +22,7 @@ SimulatedAdNetwork::SimulatedAdNetwork(AdNetworkSettings settings)
 
 SimulatedAdNetwork::~SimulatedAdNetwork() {
     if (IsFullscreenAdOpen()) Input::SetGameInputBlocked(false);
+    Input::SetCoveredArea(0, 0, 0, 0);
 }
 
 double SimulatedAdNetwork::Now() {
@@ -309,6 +310,13 @@ void SimulatedAdNetwork::Update() {
     for (auto& callback : m_delivering)
         callback();
     m_delivering.clear();
+
+    // A banner on screen takes the taps on it, as a real one does: they are the advert's.
+    BannerPosition position = BannerPosition::BottomCenter;
+    AdOverlay::Rect banner;
+    if (VisibleBanner(&position))
+        banner = AdOverlay::BannerRect(Screen::Width(), Screen::Height(), Screen::Dpi(), position);
+    Input::SetCoveredArea(banner.x, banner.y, banner.w, banner.h);
 }
 
 void SimulatedAdNetwork::Draw(UIDrawList& out, int width, int height) const {

@@ -141,6 +141,46 @@ TEST_F(AdFlow, TheBannerIsMadeOnceAndOnlyHidingItLetsANewOneBeMade) {
     EXPECT_EQ(stats.GetParamInt("ad_impr_banner", 0), 2);
 }
 
+TEST_F(AdFlow, APressOnTheBannerIsTheAdvertsAndOneAboveItTheGames) {
+    UseNetwork();
+    StartScene();
+    UIProc::Instance()->onClickPlayMain();
+    Frame();
+    const AdOverlay::Rect banner =
+        AdOverlay::BannerRect(Screen::Width(), Screen::Height(), Screen::Dpi(), BannerPosition::BottomCenter);
+    const Vec2 onBanner(banner.x + 0.5f * banner.w, banner.y + 0.5f * banner.h);
+    auto press = [&](Vec2 at) {
+        Input::FeedPointer(PointerAction::Down, at.x, at.y);
+        Frame();
+        Input::FeedPointer(PointerAction::Move, at.x, 480); // dragged up into the play area
+        Frame();
+    };
+    auto release = [&] {
+        Input::FeedPointer(PointerAction::Up, onBanner.x, 480);
+        Frame();
+    };
+
+    press(onBanner);
+    EXPECT_FALSE(Input::IsPointerPressed());
+    EXPECT_FALSE(Game::Instance()->m_isPressed) << "the car does not aim";
+    release();
+
+    // Once the banner is gone its place is the game's again.
+    ADs::HideBanner(false);
+    Frame();
+    press(onBanner);
+    EXPECT_TRUE(Input::IsPointerPressed());
+    release();
+
+    ADs::ShowBanner(false);
+    RunFor(0.5f);
+    ASSERT_NE(Net().VisibleBanner(), nullptr);
+    press(Vec2(onBanner.x, banner.y - 4));
+    EXPECT_TRUE(Input::IsPointerPressed()) << "just above the banner";
+    EXPECT_TRUE(Game::Instance()->m_isPressed);
+    release();
+}
+
 TEST_F(AdFlow, InterstitialOpportunitiesArePaced) {
     UseNetwork();
     StartScene();
