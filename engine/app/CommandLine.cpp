@@ -178,9 +178,9 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     } catch (const CLI::CallForAllHelp& e) {
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
-        // CLI11's own codes start at 100; every wrong command line is one code here.
-        cli.exit(e);
-        return kExitUsage;
+        // One line like every other refusal; CLI11's own codes start at 100, every wrong command
+        // line is one code here.
+        return Usage(std::string(e.what()) + " (arcpark --help lists the options)");
     }
     if (version) {
         std::printf("arcpark %s\n", ARCPARK_VERSION);
