@@ -142,13 +142,17 @@ void FindHeaviest() {
             Flight f;
             if (!f.Start(level, stage, true)) continue;
             const size_t n = Actors(Level()->CurrentPart()->GetSceneObject());
-            const auto t0 = std::chrono::steady_clock::now();
-            int frames = 0;
-            for (; frames < 40 && f.Flying(); ++frames)
+            // The median frame of the flight, so that a frame the machine stole does not decide.
+            std::vector<double> times;
+            while (times.size() < 40 && f.Flying()) {
+                const auto t0 = std::chrono::steady_clock::now();
                 f.Step();
-            const double perFrame =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
-                std::max(frames, 1);
+                times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            }
+            const int frames = static_cast<int>(times.size());
+            if (frames == 0) continue;
+            std::nth_element(times.begin(), times.begin() + frames / 2, times.end());
+            const double perFrame = times[static_cast<size_t>(frames / 2)];
             if (frames >= 20 && perFrame > worst) {
                 worst = perFrame;
                 actors = n;
@@ -157,8 +161,8 @@ void FindHeaviest() {
             }
         }
     }
-    std::printf("heaviest stage: level %d stage %d, %zu actors (%.1f us a frame while searching)\n", g_level,
-                g_stage + 1, actors, worst * 1e6);
+    std::printf("heaviest stage: level %d stage %d, %zu actors (median frame %.1f us while searching)\n",
+                g_level, g_stage + 1, actors, worst * 1e6);
 }
 
 void FlightFrames(benchmark::State& state, bool withActors) {
