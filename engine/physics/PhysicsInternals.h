@@ -51,8 +51,8 @@ inline btVector3 AngularFactor(RigidbodyConstraints c) {
 /// One collider in the world.
 struct PhysicsWorld::Shape {
     Collider* collider = nullptr;
-    Transform* transform = nullptr; ///< the collider's
-    uint32_t seenMoves = 0;         ///< its move stamp when seenWorld was last checked
+    Transform* transform = nullptr;          ///< the collider's
+    uint32_t seenMoves = 0;                  ///< its move stamp when seenWorld was last checked
     Body* body = nullptr;                    ///< the body it moves with; null for a static collider
     std::unique_ptr<btCollisionShape> shape; ///< null while unbuilt or refused
     /// Its own collision object: static colliders and triggers. Solid colliders of a body are

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -175,6 +176,11 @@ struct RayFilter : btCollisionWorld::RayResultCallback {
 } // namespace
 
 PhysicsWorld::PhysicsWorld(Scene&) : m_state(std::make_unique<State>()) {
+    // A contact bounces as much as its bouncier side: a light prop set to bounce flies off the
+    // car's body, which has none. Grip stays the product of both sides.
+    gCalculateCombinedRestitutionCallback = [](const btCollisionObject* a, const btCollisionObject* b) {
+        return std::max(a->getRestitution(), b->getRestitution());
+    };
     btDiscreteDynamicsWorld& world = m_state->world;
     world.setGravity(ToBullet(m_gravity));
     // Statics sleep and are re-boxed when they move (SyncFromTransforms), so only moving objects
@@ -510,12 +516,14 @@ void PhysicsWorld::BuildBody(Body& b) {
         b.empty = std::make_unique<btEmptyShape>();
         shape = b.empty.get();
         b.offset.setIdentity();
-    } else if (b.solids.size() == 1) {
+    } else if (b.solids.size() == 1 && rb.m_automaticCenterOfMass) {
         shape = b.solids.front()->shape.get();
         b.offset = b.solids.front()->local;
     } else {
-        b.offset =
-            btTransform(btQuaternion::getIdentity(), volume > 0 ? weighted / volume : btVector3(0, 0, 0));
+        const btVector3 centre = !rb.m_automaticCenterOfMass ? ToBullet(rb.m_centerOfMass * b.builtScale)
+                                 : volume > 0                ? weighted / volume
+                                                             : btVector3(0, 0, 0);
+        b.offset = btTransform(btQuaternion::getIdentity(), centre);
         b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
         const btTransform fromOffset = b.offset.inverse();
         for (size_t i = 0; i < b.solids.size(); ++i) {
@@ -535,6 +543,16 @@ void PhysicsWorld::BuildBody(Body& b) {
                    " must be above zero; refused, 1 is used");
         rb.m_mass = 1;
     }
+    // Surface values from content are checked here, as the mass is: a bad one falls back to the default.
+    auto surface = [&](float& value, const char* what, float fallback, float top) {
+        if (std::isfinite(value) && value >= 0 && value <= top) return;
+        Log::Write(Named(rb, "Rigidbody") + ": " + what + " " + PhysicsText::Format(value) +
+                   " is out of range; refused, " + PhysicsText::Format(fallback) + " is used");
+        value = fallback;
+    };
+    surface(rb.m_friction, "friction", 0.5f, std::numeric_limits<float>::max());
+    surface(rb.m_rollingFriction, "rolling friction", 0.0f, std::numeric_limits<float>::max());
+    surface(rb.m_restitution, "restitution", 0.0f, 1.0f);
     btVector3 inertia(0, 0, 0);
     if (!kinematic) {
         if (b.solids.empty()) {
@@ -560,9 +578,14 @@ void PhysicsWorld::BuildBody(Body& b) {
     }
     body.setLinearFactor(LinearFactor(rb.m_constraints));
     body.setAngularFactor(AngularFactor(rb.m_constraints));
+    body.setFriction(rb.m_friction);
+    body.setRollingFriction(rb.m_rollingFriction);
+    body.setRestitution(rb.m_restitution);
     int group = kinematic ? kKinematic : kDynamic;
-    int mask = b.solids.empty() ? 0 : !kinematic ? kAllGroups
-                                    : rb.m_contactsWithStatics ? kKinematicContactsMask : kKinematicMask;
+    int mask = b.solids.empty()           ? 0
+               : !kinematic               ? kAllGroups
+               : rb.m_contactsWithStatics ? kKinematicContactsMask
+                                          : kKinematicMask;
     m_state->world.addRigidBody(&body, group, mask);
     if (!kinematic) {
         body.setGravity(rb.m_useGravity ? ToBullet(m_gravity) : btVector3(0, 0, 0));

@@ -145,6 +145,49 @@ void Rigidbody::SetAngularDrag(float angularDrag) {
     m_angularDrag = angularDrag;
 }
 
+void Rigidbody::SetFriction(float friction) {
+    if (!(std::isfinite(friction) && friction >= 0)) {
+        Log::Write(Describe() + ": friction " + PhysicsText::Format(friction) +
+                   " must be zero or more; refused");
+        return;
+    }
+    m_friction = friction;
+    if (btRigidBody* b = Live(m_body)) b->setFriction(friction);
+}
+
+void Rigidbody::SetRollingFriction(float rollingFriction) {
+    if (!(std::isfinite(rollingFriction) && rollingFriction >= 0)) {
+        Log::Write(Describe() + ": rolling friction " + PhysicsText::Format(rollingFriction) +
+                   " must be zero or more; refused");
+        return;
+    }
+    m_rollingFriction = rollingFriction;
+    if (btRigidBody* b = Live(m_body)) b->setRollingFriction(rollingFriction);
+}
+
+void Rigidbody::SetRestitution(float restitution) {
+    if (!(std::isfinite(restitution) && restitution >= 0 && restitution <= 1)) {
+        Log::Write(Describe() + ": restitution " + PhysicsText::Format(restitution) +
+                   " must be from 0 to 1; refused");
+        return;
+    }
+    m_restitution = restitution;
+    if (btRigidBody* b = Live(m_body)) b->setRestitution(restitution);
+}
+
+void Rigidbody::SetCenterOfMass(const Vec3& centre) {
+    if (!Math::IsFinite(centre)) return (void)Refuse("centre of mass", centre);
+    m_centerOfMass = centre;
+    m_automaticCenterOfMass = false;
+    if (m_world) m_world->RebuildBody(*this);
+}
+
+void Rigidbody::ResetCenterOfMass() {
+    if (m_automaticCenterOfMass) return;
+    m_automaticCenterOfMass = true;
+    if (m_world) m_world->RebuildBody(*this);
+}
+
 void Rigidbody::SetMaxAngularVelocity(float radiansPerSecond) {
     if (!(std::isfinite(radiansPerSecond) && radiansPerSecond >= 0)) {
         Log::Write(Describe() + ": maximum angular velocity " + PhysicsText::Format(radiansPerSecond) +
@@ -300,6 +343,11 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
     t.Field("mass", &Rigidbody::m_mass)
         .Field("drag", &Rigidbody::m_drag)
         .Field("angularDrag", &Rigidbody::m_angularDrag)
+        .Field("friction", &Rigidbody::m_friction)
+        .Field("rollingFriction", &Rigidbody::m_rollingFriction)
+        .Field("restitution", &Rigidbody::m_restitution)
+        .Field("centerOfMass", &Rigidbody::m_centerOfMass)
+        .Field("automaticCenterOfMass", &Rigidbody::m_automaticCenterOfMass)
         .Field("useGravity", &Rigidbody::m_useGravity)
         .Field("isKinematic", &Rigidbody::m_isKinematic)
         .Field("maxAngularVelocity", &Rigidbody::m_maxAngularVelocity)

@@ -60,6 +60,16 @@ public:
     void SetDrag(float drag);
     float AngularDrag() const { return m_angularDrag; }
     void SetAngularDrag(float angularDrag);
+    /// Surface grip, zero or more. Two touching surfaces grip with the product of their values;
+    /// a collider with no body grips with 0.5.
+    float Friction() const { return m_friction; }
+    void SetFriction(float friction);
+    /// Resistance to rolling, zero or more, combined like the grip: a round body slows as it rolls.
+    float RollingFriction() const { return m_rollingFriction; }
+    void SetRollingFriction(float rollingFriction);
+    /// Bounciness, 0 (none) to 1; a contact bounces with the larger of its two sides' values.
+    float Restitution() const { return m_restitution; }
+    void SetRestitution(float restitution);
     /// Cap on the angular speed, radians per second. A quarter turn per step (about 39 at 50
     /// steps a second) is the most a step can turn, whatever the cap.
     float MaxAngularVelocity() const { return m_maxAngularVelocity; }
@@ -68,6 +78,12 @@ public:
     /// bodies (neither side can push the other). When set it gets them, still with no push.
     bool ContactsWithStatics() const { return m_contactsWithStatics; }
     void SetContactsWithStatics(bool report);
+    /// The point the body turns about and gravity pulls at, in the object's own space. Unless set,
+    /// it is the middle of the solid colliders' volume.
+    Vec3 CenterOfMass() const { return m_centerOfMass; }
+    bool AutomaticCenterOfMass() const { return m_automaticCenterOfMass; }
+    void SetCenterOfMass(const Vec3& centre);
+    void ResetCenterOfMass();
     RigidbodyConstraints Constraints() const { return m_constraints; }
     void SetConstraints(RigidbodyConstraints constraints);
 
@@ -108,6 +124,11 @@ private:
     float m_mass = 1;
     float m_drag = 0;
     float m_angularDrag = 0.05f;
+    float m_friction = 0.5f;
+    float m_rollingFriction = 0;
+    float m_restitution = 0;
+    Vec3 m_centerOfMass{0};
+    bool m_automaticCenterOfMass = true;
     bool m_useGravity = true;
     bool m_isKinematic = false;
     float m_maxAngularVelocity = 7;

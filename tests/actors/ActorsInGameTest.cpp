@@ -14,6 +14,7 @@
 #include "ui/wndGameWin.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -144,8 +145,8 @@ TEST_F(ActorsInGame, ACarThatHitsABuildingBouncesOffItsSolidBox) {
 }
 
 // Cones are light: the car drives through the one in its lane on the night crossing and parks; the
-// cone reacts once, is pushed aside as a body and comes to rest near the parked car.
-TEST_F(ActorsInGame, ACarPushesAConeAsideAndDrivesOn) {
+// cone reacts once, is knocked over and aside as a body and comes to rest near the parked car.
+TEST_F(ActorsInGame, ACarKnocksAConeOverAndDrivesOn) {
     Stats::Instance().level(8);
     Start();
     RunFor(0.1f);
@@ -162,6 +163,8 @@ TEST_F(ActorsInGame, ACarPushesAConeAsideAndDrivesOn) {
     RunFor(3.0f);
     Rigidbody& body = *cone->GetComponent<Rigidbody>();
     EXPECT_LT(glm::length(body.Velocity()), 0.5f) << "its drag brings it to rest";
+    const float upright = glm::dot(cone->GetTransform().Up(), Vec3(0, 1, 0));
+    EXPECT_LT(upright, std::cos(glm::radians(45.0f))) << "lies tipped over, not standing on its base";
     const Vec3 parked = Level().m_levelParts[0]->GetCarPosition();
     EXPECT_LT(glm::distance(cone->GetTransform().Position(), parked), 20.0f) << "not shot off down the road";
     EXPECT_FALSE(Level().CurrentPart()->IsCarCrashed());

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 SceneObject* MakeBall(Scene& s, const std::string& name, const Vec3& position) {
@@ -229,4 +231,105 @@ TEST(Rigidbodies, ConstraintsFromContentRefuseUnknownValues) {
         EXPECT_FALSE(SceneLoader::LoadSceneText("scenes/bad.json", text, runner.GetScene(), error));
         EXPECT_NE(error.find("/objects/0/components/0/constraints"), std::string::npos) << error;
     }
+}
+
+TEST(Rigidbodies, SurfaceAndBalanceChangeHowABodyMoves) {
+    // A floor collider with no body: grip 0.5, no bounce.
+    auto floor = [](Scene& s) { MakeBox(s, "floor", Vec3(0, -0.5f, 0), Vec3(100, 1, 100)); };
+    {
+        SCOPED_TRACE("grip");
+        float slid[2];
+        const float grips[2] = {0.0f, 1.0f};
+        for (int i = 0; i < 2; ++i) {
+            SceneRunner runner;
+            floor(runner.GetScene());
+            SceneObject* crate = MakeBox(runner.GetScene(), "crate", Vec3(0, 0.5f, 0), Vec3(1, 1, 1));
+            Rigidbody* body = MakeBody(crate, false);
+            body->SetFriction(grips[i]);
+            body->SetVelocity(Vec3(4, 0, 0));
+            runner.RunFor(1.5f);
+            slid[i] = crate->GetTransform().Position().x;
+        }
+        EXPECT_GT(slid[0], 5.5f) << "no grip: slides on at its speed";
+        EXPECT_LT(slid[1], 2.5f) << "gripping: 4 / (0.5 g) stops it within about 1.6";
+    }
+    {
+        SCOPED_TRACE("bounce");
+        for (float restitution : {0.0f, 0.8f}) {
+            SceneRunner runner;
+            floor(runner.GetScene());
+            SceneObject* ball = runner.GetScene().CreateObject("ball");
+            ball->GetTransform().SetPosition(Vec3(0, 3, 0));
+            ball->AddComponent<SphereCollider>();
+            Rigidbody* body = MakeBody(ball, false);
+            body->SetRestitution(restitution);
+            float highest = 0;
+            bool landed = false;
+            for (int i = 0; i < 100; ++i) {
+                runner.RunFor(0.02f);
+                const float y = ball->GetTransform().Position().y;
+                if (y < 0.55f) landed = true;
+                if (landed) highest = std::max(highest, y);
+            }
+            ASSERT_TRUE(landed);
+            if (restitution > 0) {
+                EXPECT_GT(highest, 1.5f) << "the bouncier side wins over the floor's zero";
+            } else {
+                EXPECT_LT(highest, 0.6f) << "stays on the floor";
+            }
+        }
+    }
+    {
+        SCOPED_TRACE("centre of mass");
+        for (bool setCentre : {false, true}) {
+            SceneRunner runner;
+            floor(runner.GetScene());
+            SceneObject* post = MakeBox(runner.GetScene(), "post", Vec3(0, 1, 0), Vec3(0.5f, 2, 0.5f));
+            Rigidbody* body = MakeBody(post, false);
+            // Beyond the base's edge: only a body balanced there falls over.
+            if (setCentre) body->SetCenterOfMass(Vec3(0.4f, 0.5f, 0));
+            EXPECT_EQ(body->AutomaticCenterOfMass(), !setCentre);
+            runner.RunFor(3.0f);
+            const float up = glm::dot(post->GetTransform().Up(), Vec3(0, 1, 0));
+            if (setCentre) {
+                EXPECT_LT(up, 0.2f) << "lies on its side";
+            } else {
+                EXPECT_GT(up, 0.999f) << "stands";
+            }
+        }
+    }
+}
+
+TEST(Rigidbodies, ContentSetsSurfaceAndBalanceAndRefusesBadValues) {
+    SceneRunner runner;
+    std::string error;
+    ASSERT_TRUE(SceneLoader::LoadSceneText("scenes/surface.json", R"({"objects": [
+        {"name": "cone", "components": [
+            {"type": "BoxCollider", "size": [0.6, 1, 0.6], "center": [0, 0.5, 0]},
+            {"type": "Rigidbody", "friction": 1.2, "rollingFriction": 0.1, "restitution": 0.3,
+             "centerOfMass": [0, 0.7, 0], "automaticCenterOfMass": false}]},
+        {"name": "odd", "components": [
+            {"type": "BoxCollider"},
+            {"type": "Rigidbody", "friction": -1, "rollingFriction": -2, "restitution": 1.5}]}
+    ]})",
+                                           runner.GetScene(), error))
+        << error;
+    runner.RunFor(0.1f);
+    Scene& s = runner.GetScene();
+    auto* cone = s.Find("cone")->GetComponent<Rigidbody>();
+    EXPECT_EQ(cone->Friction(), 1.2f);
+    EXPECT_EQ(cone->RollingFriction(), 0.1f);
+    EXPECT_EQ(cone->Restitution(), 0.3f);
+    EXPECT_EQ(cone->CenterOfMass(), Vec3(0, 0.7f, 0));
+    EXPECT_FALSE(cone->AutomaticCenterOfMass());
+    // Out of range values from content fall back to the defaults when the body is built.
+    auto* odd = s.Find("odd")->GetComponent<Rigidbody>();
+    EXPECT_EQ(odd->Friction(), 0.5f);
+    EXPECT_EQ(odd->RollingFriction(), 0.0f);
+    EXPECT_EQ(odd->Restitution(), 0.0f);
+    // And a setter refuses them, keeping the value it had.
+    cone->SetFriction(-0.1f);
+    cone->SetRestitution(2);
+    EXPECT_EQ(cone->Friction(), 1.2f);
+    EXPECT_EQ(cone->Restitution(), 0.3f);
 }
