@@ -69,8 +69,8 @@ protected:
         // The debug text, which only debug builds show, records the bridge's lines.
         UIProc::Instance()->m_txtDebug->GetSceneObject().SetActive(true);
         RunFor(2.0f);
-        ADs::_AdShown.push_back([this](bool rewarded) { m_shown.push_back(rewarded); });
-        ADs::_AdHidden.push_back([this](bool rewarded) { m_hidden.push_back(rewarded); });
+        ADs::_AdShown.Add([this](bool rewarded) { m_shown.push_back(rewarded); });
+        ADs::_AdHidden.Add([this](bool rewarded) { m_hidden.push_back(rewarded); });
     }
     /// Runs until no full-screen advert is open (at most `limit` seconds).
     void RunUntilClosed(float limit = 30) {
