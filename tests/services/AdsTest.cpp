@@ -440,4 +440,19 @@ TEST_F(AdFlow, NoVideoReadyKeepsNoCallback) {
     EXPECT_FALSE(called);
 }
 
+// A launch with no settings file: its first rewarded and interstitial loads fill, so the first
+// crash of a new player can be continued.
+TEST_F(AdFlow, TheDefaultNetworkFillsTheFirstLoads) {
+    std::vector<int> failures;
+    auto failed = [&](const std::string&, int code) { failures.push_back(code); };
+    AdNetwork::Callbacks& e = AdNetwork::Current().Events();
+    e.OnRewardedAdLoadFailedEvent.Add(failed);
+    e.OnInterstitialLoadFailedEvent.Add(failed);
+    StartScene();
+    EXPECT_TRUE(Net().IsInitialized());
+    EXPECT_TRUE(ADs::HasRewardedVideo());
+    EXPECT_TRUE(ADs::HasInterstitial());
+    EXPECT_EQ(failures, std::vector<int>{}) << "error codes of the failed loads";
+}
+
 } // namespace
