@@ -224,7 +224,9 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     if (!dataDir.empty()) DataDir::Set(dataDir);
     if (dumpPrefs) {
         std::string json;
-        if (!Preferences::DumpFile(DataDir::Path(), json, error)) {
+        // Only read: the folder is not made, nor checked for writing.
+        const fs::path folder = dataDir.empty() ? DataDir::DefaultPath() : fs::absolute(dataDir);
+        if (!Preferences::DumpFile(folder, json, error)) {
             std::fprintf(stderr, "arcpark: cannot read the preferences: %s\n", error.c_str());
             return kExitFailed;
         }

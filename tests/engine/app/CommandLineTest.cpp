@@ -233,7 +233,12 @@ TEST(CommandLine, DumpPrefsReadsWithoutChangingAnything) {
     Result none = RunArcpark("--dump-prefs --data-dir " + data);
     EXPECT_EQ(none.exitCode, 0) << none.output;
     EXPECT_NE(none.output.find("{}"), std::string::npos) << none.output;
-    EXPECT_FALSE(std::filesystem::exists(data + "/prefs.db")) << "a dump creates no store";
+    EXPECT_FALSE(std::filesystem::exists(data)) << "a dump creates no store nor its folder";
+    // A folder that cannot be made: the dump does not warn that progress will not be kept.
+    dir.Write("file", "x");
+    Result unwritable = RunArcpark("--dump-prefs --data-dir " + dir.Path().string() + "/file/data");
+    EXPECT_EQ(unwritable.exitCode, 0) << unwritable.output;
+    EXPECT_EQ(unwritable.output, "{}\n");
 
     ASSERT_EQ(RunArcpark("--headless --frames 2 --data-dir " + data).exitCode, 0);
     ASSERT_TRUE(std::filesystem::exists(data + "/prefs.db"));
