@@ -1,6 +1,7 @@
-// Figures for one frame of play on the busiest stage of the shipped levels, game and physics only
-// (headless, no rendering): every mover, swing, spinner and blinking light working and the car
-// in flight, beside the same stage with its actors taken away. Target: under 0.2 ms per frame.
+// Figures for one frame of play on the heaviest stage of the shipped levels, game and physics only
+// (headless, no rendering): every mover driving, the police chasing, every swing, spinner and
+// blinking light working and the car in flight, beside the same stage with its actors taken away.
+// The heaviest stage is found by timing a flight on every stage. Target: under 0.2 ms per frame.
 #include "actors/Coin.h"
 #include "actors/LightBlinking.h"
 #include "actors/MoveBetweenPoints.h"
@@ -30,6 +31,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -84,38 +87,25 @@ template <class... T> void HideAll(SceneObject& root) {
         ...);
 }
 
-/// The stage with the most actors, over every shipped level.
-void FindBusiest() {
-    auto app = StartStage(1, 0);
-    AssetCointainer* assets = AssetCointainer::Instance();
-    size_t most = 0;
-    for (size_t i = 0; assets && i < assets->m_levels.size(); ++i) {
-        SceneObject* copy = assets->m_levels[i] ? assets->m_levels[i]->Instantiate() : nullptr;
-        if (!copy) continue;
-        auto* level = copy->GetComponent<LevelController>();
-        for (size_t s = 0; level && s < level->m_levelParts.size(); ++s) {
-            const size_t n = Actors(level->m_levelParts[s]->GetSceneObject());
-            if (n > most) {
-                most = n;
-                g_level = static_cast<int>(i) + 1;
-                g_stage = static_cast<int>(s);
-            }
-        }
-        app->GetScene().DestroyImmediate(copy);
-    }
-    std::printf("busiest stage: level %d stage %d, %zu actors\n", g_level, g_stage + 1, most);
-}
-
-void FlightFrames(benchmark::State& state, bool withActors) {
+/// The stage's car in flight, with its actors all moving or all taken away. Null when the car did
+/// not take off.
+struct Flight {
     std::unique_ptr<App> app;
     Hero* car = nullptr;
-    auto launch = [&] {
-        app = StartStage(g_level, g_stage);
+    std::vector<MoveBetweenPoints*> movers;
+
+    bool Start(int level, int stage, bool withActors) {
+        app = StartStage(level, stage);
         LevelPart* part = Level() ? Level()->CurrentPart() : nullptr;
         if (!app || !part) return false;
-        if (!withActors) {
+        SceneObject& root = part->GetSceneObject();
+        if (withActors) {
+            movers = root.GetComponentsInChildren<MoveBetweenPoints>();
+            if (part->m_police) part->m_police->StartCar();
+        } else {
+            movers.clear();
             HideAll<MoveBetweenPoints, Police, Coin, LightBlinking, ObjectBlinking, ObjectCollide,
-                    PropsEffects, QuaternionRotate, Rotate, Rotator, StaticCar>(part->GetSceneObject());
+                    PropsEffects, QuaternionRotate, Rotate, Rotator, StaticCar>(root);
         }
         Input::FeedPointer(PointerAction::Down, kPressX, kPressY);
         app->RunFrames(3);
@@ -123,24 +113,77 @@ void FlightFrames(benchmark::State& state, bool withActors) {
         app->RunFor(0.15f);
         car = part->m_hero.Get();
         return car && car->m_isOnTrajectory;
-    };
-    if (!launch()) return state.SkipWithError("the car did not launch");
-    int64_t frames = 0, relaunches = 0;
+    }
+    bool Flying() const { return car && car->m_isOnTrajectory && !car->isCarStop; }
+    /// One frame with every route follower switched on (gates stop themselves after each step).
+    void Step() {
+        for (MoveBetweenPoints* m : movers)
+            m->m_isWorking = !m->isCrashed;
+        app->StepFrame(kFrame);
+    }
+};
+
+/// The stage whose flight frames cost the most, over every shipped level.
+void FindHeaviest() {
+    std::vector<int> stages; // per level
+    {
+        auto app = StartStage(1, 0);
+        AssetCointainer* assets = AssetCointainer::Instance();
+        for (size_t i = 0; assets && i < assets->m_levels.size(); ++i) {
+            const auto& level = assets->m_levels[i];
+            const auto* controller = level ? level->Root().GetComponent<LevelController>() : nullptr;
+            stages.push_back(controller ? static_cast<int>(controller->m_levelParts.size()) : 0);
+        }
+    }
+    double worst = -1;
+    size_t actors = 0;
+    for (int level = 1; level <= static_cast<int>(stages.size()); ++level) {
+        for (int stage = 0; stage < stages[static_cast<size_t>(level - 1)]; ++stage) {
+            Flight f;
+            if (!f.Start(level, stage, true)) continue;
+            const size_t n = Actors(Level()->CurrentPart()->GetSceneObject());
+            // The median frame of the flight, so that a frame the machine stole does not decide.
+            std::vector<double> times;
+            while (times.size() < 40 && f.Flying()) {
+                const auto t0 = std::chrono::steady_clock::now();
+                f.Step();
+                times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            }
+            const int frames = static_cast<int>(times.size());
+            if (frames == 0) continue;
+            std::nth_element(times.begin(), times.begin() + frames / 2, times.end());
+            const double perFrame = times[static_cast<size_t>(frames / 2)];
+            if (frames >= 20 && perFrame > worst) {
+                worst = perFrame;
+                actors = n;
+                g_level = level;
+                g_stage = stage;
+            }
+        }
+    }
+    std::printf("heaviest stage: level %d stage %d, %zu actors (median frame %.1f us while searching)\n",
+                g_level, g_stage + 1, actors, worst * 1e6);
+}
+
+void FlightFrames(benchmark::State& state, bool withActors) {
+    Flight f;
+    if (!f.Start(g_level, g_stage, withActors)) return state.SkipWithError("the car did not launch");
+    int64_t frames = 0, flights = 1;
     for (auto _ : state) {
-        if (!car || !car->m_isOnTrajectory || car->isCarStop) {
+        if (!f.Flying()) {
             state.PauseTiming();
-            car = nullptr;
-            app.reset();
-            const bool ok = launch();
-            ++relaunches;
+            f = Flight();
+            const bool ok = f.Start(g_level, g_stage, withActors);
+            ++flights;
             state.ResumeTiming();
             if (!ok) return state.SkipWithError("the car did not launch again");
         }
-        app->StepFrame(kFrame);
+        f.Step();
         ++frames;
     }
     state.counters["frames"] = static_cast<double>(frames);
-    state.counters["flights"] = static_cast<double>(relaunches + 1);
+    state.counters["flights"] = static_cast<double>(flights);
+    state.counters["movers"] = static_cast<double>(f.movers.size());
 }
 
 void BM_BusyStageFlightFrame(benchmark::State& state) {
@@ -163,7 +206,7 @@ int main(int argc, char** argv) {
     if (!Preferences::Open(dir)) return 1;
     AudioBackend::UseSilent();
     Log::SetQuiet(true);
-    FindBusiest();
+    FindHeaviest();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

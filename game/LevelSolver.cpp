@@ -201,7 +201,7 @@ LevelSolver::StageResult LevelSolver::Solve(int level, int stage, std::string& e
         float missAt = -1;
         Outcome missOutcome;
         StageResult fair;
-        bool haveFair = false;
+        bool haveFair = false, luckyHere = false;
         for (float wait = Drag().wait; wait <= kLongestWait + 1e-3f; wait += kWaitStep) {
             Drag timed = drag;
             timed.withoutTraffic = false;
@@ -232,7 +232,14 @@ LevelSolver::StageResult LevelSolver::Solve(int level, int stage, std::string& e
                 haveFair = true;
                 continue;
             }
-            if (!lucky.outcome.parks) lucky = r;
+            if (!lucky.outcome.parks) {
+                lucky = r;
+                luckyHere = true;
+            }
+        }
+        if (luckyHere) {
+            lucky.missAt = missAt;
+            lucky.missOutcome = missOutcome;
         }
         if (haveFair) {
             fair.missAt = missAt;

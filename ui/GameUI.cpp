@@ -11,6 +11,8 @@
 #include "persistence/Stats.h"
 #include "ui/UiCheckPoint.h"
 
+#include <algorithm>
+
 REGISTER_TYPE(GameUI);
 
 void GameUI::Reflect(TypeBuilder<GameUI>& t) {
@@ -73,6 +75,7 @@ void GameUI::NewProgressBar() {
     if (!m_checkPoint) return;
     Transform* parent = m_progressBarRoot ? &m_progressBarRoot->GetTransform() : nullptr;
     const float step = kMarkersSpan / static_cast<float>(n > 0 ? n : 1);
+    const float side = MarkerSide(n);
     for (int i = 0; i < n; ++i) {
         SceneObject* marker = Instantiate(*m_checkPoint, Vec3(0), Math::Identity(), parent);
         marker->SetActive(true);
@@ -80,9 +83,19 @@ void GameUI::NewProgressBar() {
         t.SetLocalPosition({step * static_cast<float>(i) - step * static_cast<float>(n - 1) * 0.5f, y, 0});
         t.SetLocalRotation(Math::Identity());
         t.SetLocalScale(Vec3(1));
+        if (auto* r = marker->GetComponent<RectTransform>()) r->SetSize(Vec2(side));
         m_LevelCheckPoint.push_back(marker);
     }
     m_checkPoint->SetActive(false);
+}
+
+float GameUI::MarkerSide(int stages) const {
+    const RectTransform* r = m_checkPoint ? m_checkPoint->GetComponent<RectTransform>() : nullptr;
+    const float full = r ? r->Size().x : kMarkersSpan;
+    if (stages <= 0) return full;
+    // Long levels space their markers closer than the template is wide: shrink them so that
+    // neighbours keep a gap between them.
+    return std::min(full, kMarkersSpan / static_cast<float>(stages) - kMarkerGap);
 }
 
 void GameUI::UpdateLevelState(int currentLevel) {

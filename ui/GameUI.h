@@ -33,6 +33,9 @@ public:
     void UpdateLevelState(int currentLevel);
     void HideSkipButton();
     void SkipBtnAnim();
+    /// Width and height of each marker on a bar of `stages` markers: the template's size, smaller
+    /// when the markers would touch.
+    float MarkerSide(int stages) const;
 
     void Awake() override;
     void Start() override;
@@ -40,6 +43,7 @@ public:
 
     static constexpr float kBarWidth = 400;     ///< canvas units
     static constexpr float kMarkersSpan = 264;  ///< canvas units shared by the markers
+    static constexpr float kMarkerGap = 6;      ///< canvas units kept between neighbouring markers
     static constexpr float kWiggleEvery = 8.0f; ///< seconds
 
 private:

@@ -65,6 +65,10 @@ WndShopMenu* Shop() {
 }
 } // namespace
 
+int wndGameWin::CompletedLevel(int reached) {
+    return reached > 1 ? reached - 1 : 1;
+}
+
 float wndGameWin::GetUnlockFactor(int addcoins) const {
     if (m_carPrice <= 0) return 1;
     return static_cast<float>(addcoins + Stats::Instance().coins()) / static_cast<float>(m_carPrice);
@@ -132,7 +136,9 @@ void wndGameWin::Show(int level, int totalCoins, int itemsAmount, int carPrice) 
     // A cut never takes more than the level paid.
     m_finishBonus = need <= bonusAdd ? std::max(need, -totalCoins) : 0;
 
-    if (m_txtComplete) m_txtComplete->SetText("LEVEL " + std::to_string(level) + "\nCOMPLETED!");
+    // `level` is the one just reached; the player has completed the one before it.
+    if (m_txtComplete)
+        m_txtComplete->SetText("LEVEL " + std::to_string(CompletedLevel(level)) + "\nCOMPLETED!");
     SetText(m_txtCoins, m_totalCoins + m_finishBonus);
     SetText(m_txtCoinsX2, 2 * m_totalCoins);
     SetText(m_txtCoinsMoreReward, m_totalCoins);

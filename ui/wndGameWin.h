@@ -41,7 +41,8 @@ public:
     float m_unlockCarButtonFactor = 0.7f;
     bool m_carRotated = false;
 
-    /// `level` is the level just reached; `carPrice` the base price of the car to pay off.
+    /// `level` is the level just reached (the window names the one before it, just completed);
+    /// `carPrice` the base price of the car to pay off.
     void Show(int level, int totalCoins, int itemsAmount, int carPrice);
     using Window::Show;
 
@@ -57,6 +58,8 @@ public:
     float GetUnlockFactor(int addcoins) const;
     /// The first 90 % of the price fill 70 % of the car, the last 10 % the rest; not capped.
     static float GetVisibleFactor(float factor);
+    /// The level the player has just completed, when `reached` is the one now stored.
+    static int CompletedLevel(int reached);
     bool IsMoneyEnough(int coins) const;
     bool IsAllCarsNotUnlocked() const;
     bool IsCarUnlocked(int coins) const;

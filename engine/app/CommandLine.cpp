@@ -178,9 +178,9 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     } catch (const CLI::CallForAllHelp& e) {
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
-        // CLI11's own codes start at 100; every wrong command line is one code here.
-        cli.exit(e);
-        return kExitUsage;
+        // One line like every other refusal; CLI11's own codes start at 100, every wrong command
+        // line is one code here.
+        return Usage(std::string(e.what()) + " (arcpark --help lists the options)");
     }
     if (version) {
         std::printf("arcpark %s\n", ARCPARK_VERSION);
@@ -224,7 +224,9 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     if (!dataDir.empty()) DataDir::Set(dataDir);
     if (dumpPrefs) {
         std::string json;
-        if (!Preferences::DumpFile(DataDir::Path(), json, error)) {
+        // Only read: the folder is not made, nor checked for writing.
+        const fs::path folder = dataDir.empty() ? DataDir::DefaultPath() : fs::absolute(dataDir);
+        if (!Preferences::DumpFile(folder, json, error)) {
             std::fprintf(stderr, "arcpark: cannot read the preferences: %s\n", error.c_str());
             return kExitFailed;
         }

@@ -3,7 +3,9 @@
 #include "actors/Coin.h"
 #include "actors/MoveBetweenPoints.h"
 #include "actors/Police.h"
+#include "actors/PropsEffects.h"
 #include "car/Hero.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/Game.h"
@@ -24,6 +26,29 @@ protected:
         Input::FeedPointer(PointerAction::Down, 270, 480);
         RunFor(0.05f);
         Input::FeedPointer(PointerAction::Up, 270, 480);
+    }
+    /// A shot: press, drag sideways to `releaseX`, let go, as the solver plays it.
+    void Shoot(float wait, float releaseX) {
+        RunFor(wait);
+        Input::FeedPointer(PointerAction::Down, 270, 480);
+        RunFor(0.04f);
+        Input::FeedPointer(PointerAction::Move, releaseX, 480);
+        RunFor(0.5f);
+        Input::FeedPointer(PointerAction::Up, releaseX, 480);
+    }
+    /// How deep the corners of the car's solid box reach into the solid box of `wall`, or 0.
+    static float DepthInside(const BoxCollider& car, const BoxCollider& wall) {
+        const Transform& ct = car.GetTransform();
+        const Transform& wt = wall.GetTransform();
+        const Vec3 ch = car.Size() * 0.5f, wh = wall.Size() * 0.5f;
+        float deepest = 0;
+        for (int i = 0; i < 8; ++i) {
+            const Vec3 corner(i & 1 ? ch.x : -ch.x, i & 2 ? ch.y : -ch.y, i & 4 ? ch.z : -ch.z);
+            const Vec3 p = wt.InverseTransformPoint(ct.TransformPoint(car.Center() + corner)) - wall.Center();
+            const Vec3 room = wh - glm::abs(p);
+            deepest = std::max(deepest, std::min({room.x, room.y, room.z}));
+        }
+        return deepest;
     }
     size_t DebrisPieces() {
         size_t n = 0;
@@ -92,6 +117,55 @@ TEST_F(ActorsInGame, ACrashIntoTrafficThrowsDebrisAndStartsThePolice) {
     EXPECT_TRUE(police.isCarStop);
     EXPECT_TRUE(police.m_brakeLight->ActiveSelf());
     EXPECT_TRUE(Game::Instance()->IsGamover());
+}
+
+// A full bend on the first level runs the car into the building on its right. It crashes on the
+// building's trigger, tumbles into its solid box and comes to rest against it, not inside it.
+TEST_F(ActorsInGame, ACarThatHitsABuildingBouncesOffItsSolidBox) {
+    Stats::Instance().level(1);
+    Start();
+    Shoot(0.4f, 540);
+    RunFor(1.0f);
+    Hero& car = *Level().CurrentPart()->m_hero;
+    ASSERT_TRUE(car.m_isCrashed);
+    EXPECT_TRUE(car.isColiided) << "the solid contact ran: debris";
+    RunFor(3.0f);
+    const BoxCollider* body = nullptr;
+    for (BoxCollider* c : car.GetSceneObject().GetComponents<BoxCollider>())
+        if (!c->IsTrigger()) body = c;
+    ASSERT_NE(body, nullptr);
+    int walls = 0;
+    for (BoxCollider* c : Level().GetSceneObject().GetComponentsInChildren<BoxCollider>()) {
+        if (c->IsTrigger() || !c->GetSceneObject().CompareTag("Building")) continue;
+        ++walls;
+        EXPECT_LT(DepthInside(*body, *c), 0.25f) << c->GetSceneObject().Name();
+    }
+    EXPECT_GT(walls, 0);
+}
+
+// Cones are light: the car drives through the one in its lane on the night crossing and parks; the
+// cone reacts once, is pushed aside as a body and comes to rest near the parked car.
+TEST_F(ActorsInGame, ACarPushesAConeAsideAndDrivesOn) {
+    Stats::Instance().level(8);
+    Start();
+    RunFor(0.1f);
+    PropsEffects* cone = nullptr;
+    for (PropsEffects* p : Level().CurrentPart()->GetSceneObject().GetComponentsInChildren<PropsEffects>())
+        if (p->GetSceneObject().Name().starts_with("Cone")) cone = p;
+    ASSERT_NE(cone, nullptr);
+    const Vec3 standing = cone->GetTransform().Position();
+    Shoot(0.3f, 270);
+    RunFor(1.5f);
+    EXPECT_TRUE(cone->isWorked);
+    EXPECT_EQ(cone->GetSceneObject().Tag(), "NoCollide");
+    EXPECT_GT(glm::distance(cone->GetTransform().Position(), standing), 0.5f) << "pushed away";
+    RunFor(3.0f);
+    Rigidbody& body = *cone->GetComponent<Rigidbody>();
+    EXPECT_LT(glm::length(body.Velocity()), 0.5f) << "its drag brings it to rest";
+    const Vec3 parked = Level().m_levelParts[0]->GetCarPosition();
+    EXPECT_LT(glm::distance(cone->GetTransform().Position(), parked), 20.0f) << "not shot off down the road";
+    EXPECT_FALSE(Level().CurrentPart()->IsCarCrashed());
+    EXPECT_EQ(Level().m_index, 1) << "parked: the next stage is up";
 }
 
 } // namespace

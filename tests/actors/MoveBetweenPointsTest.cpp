@@ -46,6 +46,7 @@ struct RouteCase {
     std::vector<float> times;
     bool forward;
     std::vector<std::pair<float, float>> xAt; ///< seconds after start, expected x of the body
+    bool randomCarsWithoutTemplates = false;
 };
 
 // Segment times are per segment whatever its length, and movement along it is linear.
@@ -79,17 +80,27 @@ TEST_F(Movers, RouteModesFollowTheirSegmentsInTime) {
          {},
          true,
          {{0.5f, 1}, {5.1f, 0.2f}}},
+        {"repeat asked for random cars with none to pick keeps its own body",
+         Loop::Repeat,
+         two,
+         {},
+         true,
+         {{0.5f, 1}, {5.1f, 0.2f}},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MoveBetweenPoints& m = MakeMover(c.points, c.mode);
         m.m_movePointsTime = c.times;
         m.m_moveForward = c.forward;
+        m.m_isUseRandomCar = c.randomCarsWithoutTemplates;
+        const Rigidbody* body = m.m_movedRigidbogy.Get();
         Frame();
         const float t0 = Time::TimeSinceStart();
         for (const auto& [at, x] : c.xAt) {
             while (Time::TimeSinceStart() - t0 < at - 1e-4f)
                 Frame();
+            ASSERT_EQ(m.m_movedRigidbogy.Get(), body) << "the same body all along";
             EXPECT_NEAR(BodyPos(m).x, x, 0.35f) << "at " << at << " s";
         }
         GetScene().Destroy(&m.GetSceneObject());

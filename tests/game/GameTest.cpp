@@ -150,8 +150,8 @@ TEST_F(GameFlow, ParkedStagesLeadToTheFinishWithTheStoredProgress) {
               nlohmann::json({{"level", 2}, {"result", "win"}, {"day", 0}}));
     ASSERT_TRUE(Visible("UI/GameWin"));
     auto* win = GetScene().Find("UI/GameWin")->GetComponent<wndGameWin>();
-    EXPECT_EQ(win->m_txtComplete->GetText(), "LEVEL 3\nCOMPLETED!")
-        << "the win window gets the level already reached";
+    EXPECT_EQ(win->m_txtComplete->GetText(), "LEVEL 2\nCOMPLETED!")
+        << "the win window gets the level already reached and names the one completed";
     // The coins on the bent ways were driven through, and the win pays them with the level's own.
     int collected = 0;
     for (Coin* coin : Level().GetSceneObject().GetComponentsInChildren<Coin>(true))

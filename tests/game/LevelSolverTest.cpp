@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "game/GameSceneFixture.h"
 
 #include "game/LevelSolver.h"
@@ -7,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace {
 
@@ -75,6 +77,63 @@ INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevel, testing::ValuesIn(ShippedLevelNu
                          [](const testing::TestParamInfo<int>& param) {
                              return "Level" + std::to_string(param.param);
                          });
+
+// A door that stands in the lane and opens for a moment only: the still layout parks, but with
+// the door working a player would have to hit its opening to the tenth of a second.
+constexpr const char* kLuckyDoorLevel = R"({"name": "LuckyDoor",
+  "components": [{"type": "LevelController", "m_levelParts": ["Stage0"]}],
+  "children": [
+    {"name": "Ground", "tag": "NoCollide", "position": [0, -0.52, 15],
+     "components": [{"type": "BoxCollider", "size": [200, 1, 200]}]},
+    {"prefab": "prefabs/stage.json", "name": "Stage0",
+     "overrides": [{"path": ".", "type": "LevelPart", "values": {"m_movedObjectStop": ["Stage0/Door"]}}],
+     "children": [
+       {"prefab": "prefabs/actors/barrel.json", "name": "Barrel0", "position": [-2.6, 0, 9]},
+       {"prefab": "prefabs/actors/barrel.json", "name": "Barrel1", "position": [2.6, 0, 9]},
+       {"name": "WallL", "tag": "Building", "position": [-7.2, 3, 15],
+        "components": [{"type": "BoxCollider", "size": [3, 6, 10]},
+                       {"type": "BoxCollider", "isTrigger": true, "size": [3.1, 6, 10.1]}]},
+       {"name": "WallR", "tag": "Building", "position": [7.2, 3, 15],
+        "components": [{"type": "BoxCollider", "size": [3, 6, 10]},
+                       {"type": "BoxCollider", "isTrigger": true, "size": [3.1, 6, 10.1]}]},
+       {"name": "Door", "components": [{"type": "MoveBetweenPoints", "LoopMode": "PingPong",
+          "m_movedRigidbogy": "Stage0/Door/Car", "m_moveTriggers": ["Stage0/Door/Car"],
+          "m_movePoints": ["Stage0/Door/Points/0", "Stage0/Door/Points/1", "Stage0/Door/Points/2"],
+          "m_movePointsTime": [1, 1, 0.12], "m_lookAtPoint": true, "m_rotationSpeed": 6}],
+        "children": [
+          {"prefab": "prefabs/actors/car_truck_red.json", "name": "Car", "position": [0, 0, 23]},
+          {"name": "Points", "children": [{"name": "0", "position": [0, 0, 23]},
+                                          {"name": "1", "position": [0, 0, 23.01]},
+                                          {"name": "2", "position": [9.5, 0, 23]}]}]}]}]})";
+
+// The shipped content with a game scene whose only level is `level`.
+void WriteContentWithOneLevel(const TempDir& dir, const std::string& level) {
+    const std::filesystem::path shipped = ARCPARK_SOURCE_CONTENT_DIR;
+    for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "scenes" && name != "levels")
+            std::filesystem::create_directory_symlink(entry.path(), dir.Path() / name);
+    }
+    auto scene = nlohmann::json::parse(std::ifstream(shipped / "scenes/game.json"));
+    for (auto& o : scene["objects"])
+        for (auto& c : o["components"])
+            if (c["type"] == "AssetCointainer") c["m_levels"] = {"levels/only.json"};
+    dir.Write("scenes/game.json", scene.dump());
+    dir.Write("levels/only.json", level);
+}
+
+TEST(LevelSolver, FailsAStageThatParksOnlyAtALuckyMoment) {
+    TempDir dir;
+    WriteContentWithOneLevel(dir, kLuckyDoorLevel);
+    int status = 0;
+    const std::string out = RunExe("--content " + dir.Path().string() + " --data-dir " +
+                                       (dir.Path() / "data").string() + " --headless --solve",
+                                   status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_NE(out.find("level 1 stage 1: "), std::string::npos) << out;
+    EXPECT_NE(out.find(" s it crashes) "), std::string::npos) << "names a press time that fails: " << out;
+    EXPECT_NE(out.find(" parks only by luck\n"), std::string::npos) << out;
+}
 
 TEST(LevelSolver, RefusesALevelThatIsNotShipped) {
     int status = 0;

@@ -1,5 +1,6 @@
 #include "ui/UiSceneFixture.h"
 
+#include "engine/ui/CanvasGroup.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "ui/UIProc.h"
@@ -40,6 +41,9 @@ TEST_F(Session, MenuPlayParkWinNextCrashGameOverRestart) {
     RunFor(2.5f);
     ASSERT_TRUE(Visible("UI/GameWin")) << "parked: the level is won";
     EXPECT_EQ(Stats::Instance().level(), 2);
+    EXPECT_EQ(TextOf("UI/GameWin/Complete"), "LEVEL 1\nCOMPLETED!");
+    EXPECT_EQ(Obj("UI/GameUI").GetComponent<CanvasGroup>()->Alpha(), 0)
+        << "the display is hidden under the window";
     EXPECT_EQ(Last("main", "LEVEL_COMPL").params, nlohmann::json({{"level", "1"}, {"day", "0"}}));
     EXPECT_EQ(Last("reporter", "level_finish").params["result"], "win");
     const int levelCoins = UIProc::Instance()->m_wndGameWin->m_totalCoins;
@@ -55,6 +59,7 @@ TEST_F(Session, MenuPlayParkWinNextCrashGameOverRestart) {
     EXPECT_EQ(Stats::Instance().adCounter(), opportunities + 1)
         << "no rating window: an interstitial opportunity";
     EXPECT_FALSE(Visible("UI/GameWin"));
+    EXPECT_EQ(Obj("UI/GameUI").GetComponent<CanvasGroup>()->Alpha(), 1);
     EXPECT_TRUE(Visible("UI/MainMenu"));
     EXPECT_FALSE(Visible("UI/RateUS")) << "the rating waits for level 99";
     EXPECT_EQ(Game::Instance()->m_levelController->GetLevelParts(), 3) << "level 2 is loaded";
@@ -64,6 +69,7 @@ TEST_F(Session, MenuPlayParkWinNextCrashGameOverRestart) {
     Shoot(-250); // hard left, into the houses
     RunFor(3.0f);
     ASSERT_TRUE(Visible("UI/GameOver")) << "crashed: game over";
+    EXPECT_EQ(Obj("UI/GameUI").GetComponent<CanvasGroup>()->Alpha(), 0);
     EXPECT_FALSE(Visible("UI/MainMenu"));
     EXPECT_TRUE(Visible("UI/GameOver/Restart")) << "no continue on the first stage";
     EXPECT_EQ(Last("engine", "LEVEL_FAIL").params, nlohmann::json({{"level", 2}, {"stage", 0}, {"day", 0}}));
@@ -72,6 +78,7 @@ TEST_F(Session, MenuPlayParkWinNextCrashGameOverRestart) {
     Tap("UI/GameOver/Restart");
     RunFor(0.3f);
     EXPECT_FALSE(Visible("UI/GameOver"));
+    EXPECT_EQ(Obj("UI/GameUI").GetComponent<CanvasGroup>()->Alpha(), 1);
     EXPECT_TRUE(Visible("UI/MainMenu"));
     EXPECT_EQ(Stats::Instance().restarts(), 1);
     EXPECT_EQ(Count("engine", "LEVEL_START"), 3) << "level 1, level 2, level 2 again";

@@ -214,6 +214,9 @@ TEST_F(WinWindow, PlayedLevelPaysThroughTheWindowAndLeadsOn) {
     RunFor(3.5f);
     wndGameWin& win = Win();
     ASSERT_TRUE(win.IsVisible()) << "level 1 parked";
+    EXPECT_EQ(Stats::Instance().level(), 2) << "level 2 is reached";
+    EXPECT_EQ(win.m_txtComplete->GetText(), "LEVEL 1\nCOMPLETED!")
+        << "the window names the level just played";
     const int levelCoins = win.m_totalCoins;
     EXPECT_GT(levelCoins, 0);
     EXPECT_EQ(win.m_carPrice, 200) << "car 1 is paid off first";

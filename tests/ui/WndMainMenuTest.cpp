@@ -64,6 +64,10 @@ TEST_F(MainMenu, PlayHidesTheMenuOnceAndRateUsFallsBackToTheStorePage) {
     EXPECT_FALSE(Visible("UI/MainMenu"));
     UIProc::Instance()->ShowMainMenu(true);
     EXPECT_FALSE(Obj("UI/MainMenu/Settings").ActiveSelf()) << "showing closes the settings panel";
+    Tap("UI/MainMenu/SettingsButton");
+    ASSERT_TRUE(Obj("UI/MainMenu/Settings").ActiveSelf());
+    UIProc::Instance()->ShowMainMenu(true);
+    EXPECT_FALSE(Obj("UI/MainMenu/Settings").ActiveSelf()) << "showing a shown menu runs its hook again";
     Links::SetRecordOnly(false);
 }
 

@@ -94,4 +94,28 @@ TEST_F(RatingWindow, ConfirmEndsTheScheduleAndOnlyFiveStarsOpenTheStore) {
     }
 }
 
+// Next on the win window leads to the rating window or to a paced interstitial, never both.
+TEST_F(RatingWindow, AWinShowsEitherTheRatingOrAnInterstitialOpportunity) {
+    struct Case {
+        int level;
+        bool rating;
+    };
+    for (const Case c : {Case{98, false}, Case{99, true}}) {
+        SCOPED_TRACE(c.level);
+        Stats::Instance().level(c.level);
+        Start();
+        RunFor(0.3f);
+        UIProc::Instance()->ShowWin(c.level, 20);
+        RunFor(0.6f);
+        Tap("UI/GameWin/Collect");
+        RunFor(2.5f);
+        const int opportunities = Stats::Instance().adCounter();
+        Tap("UI/GameWin/NoThanks");
+        EXPECT_FALSE(Visible("UI/GameWin"));
+        EXPECT_EQ(Visible("UI/RateUS"), c.rating);
+        EXPECT_EQ(Stats::Instance().adCounter(), opportunities + (c.rating ? 0 : 1));
+        m_runner.reset();
+    }
+}
+
 } // namespace

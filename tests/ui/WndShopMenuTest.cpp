@@ -7,6 +7,7 @@
 #include "car/SkinHero.h"
 #include "effects/EffectProc.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/CanvasGroup.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
@@ -64,6 +65,8 @@ TEST_F(Shop, FreshPlayerOwnsOnlyTheFirstCarAndTheShopLightsItsOwnStage) {
 
     Camera& camera = *Camera::Main(GetScene());
     LevelController& level = *Game::Instance()->m_levelController;
+    CanvasGroup& display = *GetScene().Find("UI/GameUI")->GetComponent<CanvasGroup>();
+    EXPECT_EQ(display.Alpha(), 0) << "the in-level display is hidden under the shop";
     EXPECT_TRUE(camera.Orthographic());
     EXPECT_TRUE(Shown(Menu().m_shopLight));
     EXPECT_FALSE(level.m_levelLight->ActiveSelf());
@@ -72,6 +75,7 @@ TEST_F(Shop, FreshPlayerOwnsOnlyTheFirstCarAndTheShopLightsItsOwnStage) {
     EXPECT_FALSE(camera.Orthographic());
     EXPECT_FALSE(Menu().m_shopLight->ActiveSelf());
     EXPECT_TRUE(level.m_levelLight->ActiveSelf());
+    EXPECT_EQ(display.Alpha(), 1);
 }
 
 TEST_F(Shop, MaskKeepsOneCharacterPerCar) {

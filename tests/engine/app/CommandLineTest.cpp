@@ -78,7 +78,11 @@ TEST(CommandLine, WrongCommandLinesAreRefusedWithOneLine) {
         std::string expect;
     };
     const Case cases[] = {
-        {"unknown flag", "--headless --no-such-flag", "no-such-flag"},
+        {"unknown flag", "--headless --no-such-flag",
+         "arcpark: The following argument was not expected: --no-such-flag (arcpark --help lists the "
+         "options)"},
+        {"not a number", "--headless --frames abc", "arcpark: Could not convert: --frames = abc"},
+        {"a stray argument", "--headless extra", "was not expected: extra"},
         {"bad window", "--window 12by34", "--window expects WxH"},
         {"level without solve", "--headless --level 2", "--level works only with --solve"},
         {"level zero", "--solve --level 0", "--level counts from 1"},
@@ -112,15 +116,82 @@ TEST(CommandLine, WrongCommandLinesAreRefusedWithOneLine) {
         Result r = RunArcpark(c.args + data);
         EXPECT_EQ(r.exitCode, 2) << r.output;
         EXPECT_NE(r.output.find(c.expect), std::string::npos) << r.output;
-        if (c.args.find("--no-such") == std::string::npos) {
-            EXPECT_EQ(Occurrences(r.output, "\n"), 1u) << r.output;
-        }
+        EXPECT_EQ(Occurrences(r.output, "\n"), 1u) << r.output;
     }
     EXPECT_EQ(ReadFile(dir.Path() / "script.txt"), "0.5 down 10 10\n") << "the script is left as it was";
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a.png"));
     Result v = RunArcpark("--version");
     EXPECT_EQ(v.exitCode, 0);
     EXPECT_NE(v.output.find("arcpark "), std::string::npos);
+}
+
+// Each kind of hostile content file ends the run with one line naming the file, the JSON pointer
+// and the fault, exit code 3, and the player's stored progress as it was.
+TEST(CommandLine, HostileContentEndsTheRunInOneLineAndKeepsTheSaves) {
+    TempDir dir;
+    const std::string d = dir.Path().string();
+    const std::string data = d + "/data";
+    ASSERT_EQ(RunArcpark("--headless --frames 5 --remote-settings '' --data-dir " + data).exitCode, 0);
+    const Result before = RunArcpark("--dump-prefs --data-dir " + data);
+    ASSERT_EQ(before.exitCode, 0);
+    ASSERT_NE(before.output.find("\"first_start_day\""), std::string::npos) << before.output;
+
+    dir.Write("content/config/build.json",
+              ReadFile(std::filesystem::path(ARCPARK_SOURCE_CONTENT_DIR) / "config" / "build.json"));
+    dir.Write("content/prefabs/big_name.json", R"({"name": ")" + std::string(9 << 20, 'n') + R"("})");
+    dir.Write("content/prefabs/long_name.json", R"({"name": ")" + std::string(100000, 'n') + R"("})");
+    dir.Write("content/prefabs/kid.json", R"({"name": "Kid", "children": [{"name": "K"}]})");
+    ASSERT_EQ(::mkfifo((dir.Path() / "content/prefabs/pipe.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.Path() / "content/prefabs/zero.json");
+    std::string deep = R"({"name": "x"})";
+    for (int i = 0; i < 15000; ++i)
+        deep = R"({"children": [)" + deep + "]}";
+
+    struct Case {
+        const char* name;
+        std::string scene;
+        std::string expect;
+    };
+    const auto prefab = [](const char* file) {
+        return std::string(R"({"objects": [{"name": "A", "prefab": "prefabs/)") + file + R"("}]})";
+    };
+    const Case cases[] = {
+        {"number no double holds", R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})",
+         "s.json:/objects/0/position/0: number overflow parsing '1e999'"},
+        {"number no float holds", R"({"objects": [{"name": "A", "position": [1e39, 0, 0]}]})",
+         "s.json:/objects/0/position/0: number out of the range of a float"},
+        {"collider centre of the wrong type",
+         R"({"objects": [{"components": [{"type": "BoxCollider", "center": [0, "up", 0]}]}]})",
+         "s.json:/objects/0/components/0/center/1: expected a number"},
+        {"override path not a string",
+         R"({"objects": [{"prefab": "prefabs/kid.json", "overrides": [{"path": 5, "type": "Transform", "values": {}}]}]})",
+         "s.json:/objects/0/overrides/0/path: expected a path"},
+        {"curve property not a string",
+         R"({"objects": [{"components": [{"type": "Animator", "states": [{"name": "s", "clip":
+            {"length": 1, "curves": [{"path": "", "property": 7, "keys": [[0, 0, 0, 0]]}]}}]}]}]})",
+         "s.json:/objects/0/components/0/states/0/clip/curves/0/property: expected"},
+        {"children 15000 deep", R"({"objects": [)" + deep + "]}",
+         ": nested deeper than 256 arrays and objects"},
+        {"template over the size limit", prefab("big_name.json"),
+         "s.json:/objects/0/prefab: prefabs/big_name.json: is larger than"},
+        {"name over the string limit", prefab("long_name.json"),
+         "prefabs/long_name.json:/name: a string longer than 65536 bytes"},
+        {"template that is a pipe", prefab("pipe.json"), "prefabs/pipe.json: is a pipe, not a regular file"},
+        {"template that is a device", prefab("zero.json"),
+         "prefabs/zero.json: is a device, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("content/scenes/s.json", c.scene);
+        Result r = RunArcpark("--headless --frames 5 --remote-settings '' --content " + d +
+                              "/content --scene scenes/s.json --data-dir " + data);
+        EXPECT_EQ(r.exitCode, 3) << r.output.substr(0, 400);
+        EXPECT_NE(r.output.find("arcpark: scenes/s.json:"), std::string::npos) << r.output.substr(0, 400);
+        EXPECT_NE(r.output.find(c.expect), std::string::npos) << r.output.substr(0, 400);
+        EXPECT_EQ(Occurrences(r.output, "\n"), 1u) << r.output.substr(0, 400);
+    }
+    EXPECT_EQ(RunArcpark("--dump-prefs --data-dir " + data).output, before.output)
+        << "nothing stored is lost";
 }
 
 // Run from the source tree (which has a content/ of its own), --content still picks the scene.
@@ -162,7 +233,12 @@ TEST(CommandLine, DumpPrefsReadsWithoutChangingAnything) {
     Result none = RunArcpark("--dump-prefs --data-dir " + data);
     EXPECT_EQ(none.exitCode, 0) << none.output;
     EXPECT_NE(none.output.find("{}"), std::string::npos) << none.output;
-    EXPECT_FALSE(std::filesystem::exists(data + "/prefs.db")) << "a dump creates no store";
+    EXPECT_FALSE(std::filesystem::exists(data)) << "a dump creates no store nor its folder";
+    // A folder that cannot be made: the dump does not warn that progress will not be kept.
+    dir.Write("file", "x");
+    Result unwritable = RunArcpark("--dump-prefs --data-dir " + dir.Path().string() + "/file/data");
+    EXPECT_EQ(unwritable.exitCode, 0) << unwritable.output;
+    EXPECT_EQ(unwritable.output, "{}\n");
 
     ASSERT_EQ(RunArcpark("--headless --frames 2 --data-dir " + data).exitCode, 0);
     ASSERT_TRUE(std::filesystem::exists(data + "/prefs.db"));
