@@ -52,14 +52,20 @@ void Game::Awake() {
 void Game::Start() {
     Application::SetTargetFrameRate(60);
     Ref<Game> self = this;
-    ADs::_AdShown.push_back([self](bool rewarded) {
+    m_adShownListener = ADs::_AdShown.Add([self](bool rewarded) {
         if (self) self->AdShown(rewarded);
     });
-    ADs::_AdHidden.push_back([self](bool rewarded) {
+    m_adHiddenListener = ADs::_AdHidden.Add([self](bool rewarded) {
         if (self) self->AdHidden(rewarded);
     });
     Restart(false);
     Application::SetMultiTouchEnabled(false);
+}
+
+void Game::OnDestroy() {
+    // The lists outlive the scene: a reloaded scene's driver adds its own.
+    ADs::_AdShown.Remove(m_adShownListener);
+    ADs::_AdHidden.Remove(m_adHiddenListener);
 }
 
 int Game::GetLevelNum(int level) const {

@@ -46,6 +46,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
     static void Reflect(TypeBuilder<Game>& t);
 
     /// Presses and releases in the first this many seconds of game time are ignored.
@@ -53,4 +54,6 @@ public:
 
 private:
     static inline Ref<Game> s_instance;
+    int m_adShownListener = 0; ///< ids in the advertising lists
+    int m_adHiddenListener = 0;
 };

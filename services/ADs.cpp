@@ -136,18 +136,15 @@ void ADs::onInterstitialHidden() {
     Notify(_AdHidden, false);
 }
 
-void ADs::Notify(const std::vector<Listener>& listeners, bool rewarded) {
-    auto copy = listeners;
-    for (auto& l : copy) {
-        if (l) l(rewarded);
-    }
+void ADs::Notify(const Listeners& listeners, bool rewarded) {
+    listeners.Invoke(rewarded);
 }
 
 void ADs::Reset() {
     _initialized = false;
     _RewardedCompleted = nullptr;
-    _AdShown.clear();
-    _AdHidden.clear();
+    _AdShown.Clear();
+    _AdHidden.Clear();
     AdsMediation::Reset();
     AdNetwork::SetCurrent(nullptr);
 }

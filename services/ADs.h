@@ -1,20 +1,21 @@
 #pragma once
 
+#include "engine/platform/AdEvent.h"
 #include "services/ADType.h"
 
 #include <functional>
 #include <string>
-#include <vector>
 
 /// The advertising facade: rewarded videos, paced interstitials, the banner, and listeners told
 /// when a full-screen advert opens and closes (true for a rewarded video, false for an interstitial).
 class ADs {
 public:
-    using Listener = std::function<void(bool rewarded)>;
+    /// Listeners added with `Add` and taken off with `Remove(id)` by their owner when it goes.
+    using Listeners = AdEvent<bool>;
     using RewardCallback = std::function<void(int)>;
 
-    static inline std::vector<Listener> _AdShown;
-    static inline std::vector<Listener> _AdHidden;
+    static inline Listeners _AdShown;
+    static inline Listeners _AdHidden;
 
     /// Only the first call starts the service.
     static void Init(ADType adType, bool showBannerAuto);
@@ -45,7 +46,7 @@ public:
     static void onInterstitialHidden();
 
     /// Tells every listener of the list; a listener may change the lists while it runs.
-    static void Notify(const std::vector<Listener>& listeners, bool rewarded);
+    static void Notify(const Listeners& listeners, bool rewarded);
     /// Forgets the start, the listeners and the bridge's state, over a fresh default ad network
     /// (tests).
     static void Reset();

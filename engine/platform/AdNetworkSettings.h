@@ -11,7 +11,7 @@ struct AdNetworkSettings {
     double initDelay = 1.0;          ///< from InitializeSdk to the initialised callback
     double loadLatency = 0.5;        ///< from a load to its loaded or no-fill answer
     double loadTimeout = 3.0;        ///< from a load to its timeout answer
-    double fillRate = 0.9;           ///< share of answered loads that fill
+    double fillRate = 0.9;           ///< share of answered loads that fill, the first ones first
     double timeoutRate = 0.02;       ///< share of loads that time out
     double displayFailureRate = 0.0; ///< share of shows that fail to display
     double interstitialSeconds = 5;  ///< countdown before an interstitial can be closed

@@ -79,16 +79,20 @@ void SimulatedAdNetwork::InitializeSdk() {
 
 int SimulatedAdNetwork::DrawLoadOutcome(const std::string& adUnitId, double& delay) {
     delay = m_settings.loadLatency;
-    // Draw both numbers every time, so one request's kind of answer does not shift the others'.
+    // Drawn every time, so one request's kind of answer does not shift the others'.
     double timeoutRoll = Roll();
-    double fillRoll = Roll();
     if (!m_initialized) return AdErrorCode::NotInitialized;
     if (!IsValidAdUnitId(adUnitId)) return AdErrorCode::InvalidAdUnitId;
     if (timeoutRoll < m_settings.timeoutRate) {
         delay = m_settings.loadTimeout;
         return AdErrorCode::Timeout;
     }
-    return fillRoll < m_settings.fillRate ? 0 : AdErrorCode::NoFill;
+    // No-fills are spread evenly over the answered loads instead of drawn (at 0.9, the tenth,
+    // twentieth, ...): a launch's first loads fill, so a new player's first crash can continue.
+    m_noFillDue += 1.0 - m_settings.fillRate;
+    if (m_noFillDue < 1.0 - 1e-9) return 0;
+    m_noFillDue -= 1.0;
+    return AdErrorCode::NoFill;
 }
 
 std::string SimulatedAdNetwork::PickCreative() {

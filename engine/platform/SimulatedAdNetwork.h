@@ -107,6 +107,7 @@ private:
 
     AdNetworkSettings m_settings;
     std::mt19937 m_random;
+    double m_noFillDue = 0; ///< no-fills owed by the answered loads so far
     std::string m_sdkKey;
     bool m_initializing = false;
     bool m_initialized = false;

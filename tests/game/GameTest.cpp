@@ -1,4 +1,4 @@
-#include "game/GameSceneFixture.h"
+#include "ui/UiSceneFixture.h"
 
 #include "actors/Coin.h"
 #include "actors/Target.h"
@@ -6,6 +6,7 @@
 #include "car/Hero.h"
 #include "effects/EffectProc.h"
 #include "engine/core/Time.h"
+#include "engine/platform/SimulatedAdNetwork.h"
 #include "game/AssetCointainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
@@ -368,6 +369,63 @@ TEST_F(GameFlow, AdvertsMuteSoundAndHapticsThenRestoreTheStoredSettings) {
     EXPECT_FALSE(SoundsMan::IsMuted()) << "follows the stored setting";
     EXPECT_FALSE(Haptics::IsEnabled()) << "follows the stored setting, not the state before the advert";
     EXPECT_NE(UIProc::Instance()->m_txtDebug->GetText().find("AD HIDDEN: True\n"), std::string::npos);
+}
+
+/// Occurrences of `line` in the debug console.
+int DebugLines(const std::string& line) {
+    const std::string& text = UIProc::Instance()->m_txtDebug->GetText();
+    int n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size()))
+        ++n;
+    return n;
+}
+
+using GameReload = UiScene;
+
+// Reloaded scenes (wiping the save, the reload binding) and the level buttons leave exactly one
+// driver listening to adverts, and the next advert mutes and unmutes the game once.
+TEST_F(GameReload, AdvertListenersStayOnePerDriverOverReloads) {
+    AdNetworkSettings s;
+    s.initDelay = 0.3;
+    s.loadLatency = 0.2;
+    s.fillRate = 1;
+    s.timeoutRate = 0;
+    s.bannerRefresh = 0;
+    AdNetwork::SetCurrent(std::make_unique<SimulatedAdNetwork>(s));
+    Start();
+    RunFor(1.0f);
+    const size_t shown = ADs::_AdShown.Count(), hidden = ADs::_AdHidden.Count();
+    const size_t bannerLoaded = AdNetwork::Current().Events().OnBannerAdLoadedEvent.Count();
+    ASSERT_EQ(shown, 1u);
+    ASSERT_EQ(hidden, 1u);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Tap("UI/DevMenu/Open");
+        Tap("UI/DevMenu/Panel/NextLevel");
+        UIProc::Instance()->onClickRestart();
+        Tap("UI/DevMenu/Panel/ClearSave");
+        RunFor(0.3f);
+        EXPECT_EQ(DebugLines("FIRST launch: True"), 1) << "the scene was built again";
+        UIProc::Instance()->RestartLevel();
+        RunFor(0.3f);
+        EXPECT_EQ(ADs::_AdShown.Count(), shown);
+        EXPECT_EQ(ADs::_AdHidden.Count(), hidden);
+        EXPECT_EQ(AdNetwork::Current().Events().OnBannerAdLoadedEvent.Count(), bannerLoaded);
+    }
+
+    Stats::Instance().muteSFX(false);
+    auto& net = static_cast<SimulatedAdNetwork&>(AdNetwork::Current());
+    ASSERT_TRUE(ADs::ShowInterstitial());
+    Frame();
+    ASSERT_TRUE(net.IsFullscreenAdOpen());
+    EXPECT_EQ(DebugLines("AD SHOWN: False\n"), 1);
+    EXPECT_TRUE(SoundsMan::IsMuted());
+    for (float t = 0; t < 30 && net.IsFullscreenAdOpen(); t += App::kHeadlessFrameTime)
+        Frame();
+    Frame();
+    EXPECT_EQ(DebugLines("AD HIDDEN: False\n"), 1);
+    EXPECT_FALSE(SoundsMan::IsMuted());
 }
 
 } // namespace

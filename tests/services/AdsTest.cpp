@@ -69,8 +69,8 @@ protected:
         // The debug text, which only debug builds show, records the bridge's lines.
         UIProc::Instance()->m_txtDebug->GetSceneObject().SetActive(true);
         RunFor(2.0f);
-        ADs::_AdShown.push_back([this](bool rewarded) { m_shown.push_back(rewarded); });
-        ADs::_AdHidden.push_back([this](bool rewarded) { m_hidden.push_back(rewarded); });
+        ADs::_AdShown.Add([this](bool rewarded) { m_shown.push_back(rewarded); });
+        ADs::_AdHidden.Add([this](bool rewarded) { m_hidden.push_back(rewarded); });
     }
     /// Runs until no full-screen advert is open (at most `limit` seconds).
     void RunUntilClosed(float limit = 30) {
@@ -438,6 +438,21 @@ TEST_F(AdFlow, NoVideoReadyKeepsNoCallback) {
     bool called = false;
     EXPECT_FALSE(ADs::ShowRewardedVideo([&called](int) { called = true; }));
     EXPECT_FALSE(called);
+}
+
+// A launch with no settings file: its first rewarded and interstitial loads fill, so the first
+// crash of a new player can be continued.
+TEST_F(AdFlow, TheDefaultNetworkFillsTheFirstLoads) {
+    std::vector<int> failures;
+    auto failed = [&](const std::string&, int code) { failures.push_back(code); };
+    AdNetwork::Callbacks& e = AdNetwork::Current().Events();
+    e.OnRewardedAdLoadFailedEvent.Add(failed);
+    e.OnInterstitialLoadFailedEvent.Add(failed);
+    StartScene();
+    EXPECT_TRUE(Net().IsInitialized());
+    EXPECT_TRUE(ADs::HasRewardedVideo());
+    EXPECT_TRUE(ADs::HasInterstitial());
+    EXPECT_EQ(failures, std::vector<int>{}) << "error codes of the failed loads";
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "ui/UiSceneFixture.h"
 
 #include "actors/Target.h"
+#include "car/CameraController.h"
 #include "effects/EffectProc.h"
 #include "engine/platform/RemoteSettings.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Graphic.h"
+#include "game/AssetCointainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
@@ -120,8 +122,8 @@ TEST_F(InLevelDisplay, SkipButtonShowsFromTheThirdRestartOnAndWigglesOneAtATime)
 }
 
 // The stage's target, its pad and the sign above it, is what the player aims at: nothing of the
-// in-level display may lie over it, on a 16:9 phone or a tall one, on a short or a long level.
-TEST_F(InLevelDisplay, TargetOfTheStageStaysInSight) {
+// in-level display may lie over it, on a 16:9 phone or a tall one, in any stage of any level.
+TEST_F(InLevelDisplay, TargetOfEveryStageStaysInSight) {
     struct Size {
         int w, h;
     };
@@ -129,37 +131,44 @@ TEST_F(InLevelDisplay, TargetOfTheStageStaysInSight) {
         ~Restore() { Screen::Set(540, 960, 160); }
     } restore;
     for (const Size screen : {Size{540, 960}, Size{1080, 2340}}) {
-        for (int level : {1, 25, 30}) {
-            SCOPED_TRACE(std::to_string(screen.w) + "x" + std::to_string(screen.h) + " level " +
-                         std::to_string(level));
-            Screen::Set(screen.w, screen.h, 160);
+        Screen::Set(screen.w, screen.h, 160);
+        Start();
+        RunFor(0.3f);
+        Tap("UI/MainMenu/Play");
+        const Camera& camera = *Camera::Main(GetScene());
+        const int levels = static_cast<int>(AssetCointainer::Instance()->m_levels.size());
+        for (int level = 1; level <= levels; ++level) {
             Stats::Instance().level(level);
-            Start();
-            RunFor(0.3f);
-            Tap("UI/MainMenu/Play");
-            Target& target = *Game::Instance()->m_levelController->CurrentPart()->m_target;
-            const Camera& camera = *Camera::Main(GetScene());
-            std::vector<Vec2> points;
-            for (const Vec3& world :
-                 {target.GetTransform().Position(), target.m_sign1->GetTransform().Position()}) {
-                const Vec3 p = camera.WorldToScreenPoint(world, static_cast<float>(screen.w),
-                                                         static_cast<float>(screen.h));
-                ASSERT_GT(p.z, 0) << "in front of the camera";
-                points.emplace_back(p.x, p.y);
-            }
-            for (Graphic* g : Obj("UI/GameUI").GetComponentsInChildren<Graphic>()) {
-                Vec2 a, b;
-                const RectTransform& r = *g->GetComponent<RectTransform>();
-                ASSERT_TRUE(UILayout::ScreenPoint(r, Vec2(0, 0), a) &&
-                            UILayout::ScreenPoint(r, Vec2(1, 1), b));
-                const Vec2 lo = glm::min(a, b), hi = glm::max(a, b);
-                for (const Vec2& p : points) {
-                    EXPECT_FALSE(p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y)
-                        << g->GetSceneObject().Name() << " covers the target at " << p.x << ", " << p.y;
+            Game::Instance()->Restart(false);
+            Frame();
+            LevelController& controller = *Game::Instance()->m_levelController;
+            for (int stage = 0; stage < controller.GetLevelParts(); ++stage) {
+                SCOPED_TRACE(std::to_string(screen.w) + "x" + std::to_string(screen.h) + " level " +
+                             std::to_string(level) + " stage " + std::to_string(stage));
+                LevelPart& part = *controller.m_levelParts[static_cast<size_t>(stage)];
+                CameraController::Instance()->SetCamPos(part.GetCamPosition(), part.GetCamRotaation());
+                std::vector<Vec2> points;
+                for (const Vec3& world : {part.m_target->GetTransform().Position(),
+                                          part.m_target->m_sign1->GetTransform().Position()}) {
+                    const Vec3 p = camera.WorldToScreenPoint(world, static_cast<float>(screen.w),
+                                                             static_cast<float>(screen.h));
+                    ASSERT_GT(p.z, 0) << "in front of the camera";
+                    points.emplace_back(p.x, p.y);
+                }
+                for (Graphic* g : Obj("UI/GameUI").GetComponentsInChildren<Graphic>()) {
+                    Vec2 a, b;
+                    const RectTransform& r = *g->GetComponent<RectTransform>();
+                    ASSERT_TRUE(UILayout::ScreenPoint(r, Vec2(0, 0), a) &&
+                                UILayout::ScreenPoint(r, Vec2(1, 1), b));
+                    const Vec2 lo = glm::min(a, b), hi = glm::max(a, b);
+                    for (const Vec2& p : points) {
+                        EXPECT_FALSE(p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y)
+                            << g->GetSceneObject().Name() << " covers the target at " << p.x << ", " << p.y;
+                    }
                 }
             }
-            m_runner.reset();
         }
+        m_runner.reset();
     }
 }
 
