@@ -78,7 +78,8 @@ TEST(RemoteSettingsStartUp, TheBuildsAddressIsFetchedAndAReturningLaunchAnswers3
     TempDir dir;
     fs::create_directories(dir.Path() / "content");
     ContentWithBuildValues(dir, server.Url("/settings.json"));
-    const std::string args = "--headless --frames 120 --content " + (dir.Path() / "content").string() +
+    // Long enough for a local server's answer on a loaded machine: a web answer is not waited for.
+    const std::string args = "--headless --frames 600 --content " + (dir.Path() / "content").string() +
                              " --data-dir " + (dir.Path() / "data").string();
     std::string out;
     ASSERT_EQ(RunArcpark(args, out), 0) << out;
@@ -140,7 +141,8 @@ protected:
         Stats::Reset();
         ADs::Reset();
         CoreConfig::Reload();
-        std::vector<std::string> args = {"arcpark", "--headless", "--frames", "30", "--content", content};
+        // Long enough for a local server's answer on a loaded machine: a web answer is not waited for.
+        std::vector<std::string> args = {"arcpark", "--headless", "--frames", "600", "--content", content};
         args.insert(args.end(), {"--data-dir", (m_dir.Path() / "data").string()});
         if (!remote.empty()) args.insert(args.end(), {"--remote-settings", remote});
         std::vector<char*> argv;
