@@ -12,10 +12,7 @@
 
 #include <algorithm>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
-#include <sys/wait.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -34,14 +31,9 @@ std::vector<nlohmann::json> EventsNamed(const fs::path& data, const std::string&
 }
 
 int RunArcpark(const std::string& args, std::string& output) {
-    FILE* p = popen((std::string(ARCPARK_EXE) + " " + args + " 2>&1").c_str(), "r");
-    if (!p) return -1;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        output.append(buf.data(), n);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ShellRun run = RunShell(std::string(ARCPARK_EXE) + " " + args);
+    output += run.output;
+    return run.exitCode;
 }
 
 /// The shipped content with a build configuration of the test's own.
