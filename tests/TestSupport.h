@@ -4,12 +4,35 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+/// What a command run through the shell printed, stdout and stderr together, and its exit code
+/// (-1 when it did not exit normally).
+struct ShellRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+inline ShellRun RunShell(const std::string& command) {
+    ShellRun r;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.output.append(buf.data(), n);
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
 
 /// Collects log lines while alive, and keeps them off stderr.
 class LogCapture {

@@ -3,24 +3,17 @@
 
 #include "game/LevelSolver.h"
 
-#include <array>
-#include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace {
 
-std::string RunExe(const std::string& args, int& status) {
-    std::string cmd = std::string(ARCPARK_EXE) + " " + args + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 512> buf{};
-    while (pipe && fgets(buf.data(), buf.size(), pipe.get()))
-        out += buf.data();
-    status = pipe ? pclose(pipe.release()) : -1;
-    return out;
+/// Output of the program; `exitCode` is its exit code.
+std::string RunExe(const std::string& args, int& exitCode) {
+    ShellRun run = RunShell(std::string(ARCPARK_EXE) + " " + args);
+    exitCode = run.exitCode;
+    return run.output;
 }
 
 /// The level files the game scene lists, in play order.
@@ -129,7 +122,7 @@ TEST(LevelSolver, FailsAStageThatParksOnlyAtALuckyMoment) {
     const std::string out = RunExe("--content " + dir.Path().string() + " --data-dir " +
                                        (dir.Path() / "data").string() + " --headless --solve",
                                    status);
-    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find("level 1 stage 1: "), std::string::npos) << out;
     EXPECT_NE(out.find(" s it crashes) "), std::string::npos) << "names a press time that fails: " << out;
     EXPECT_NE(out.find(" parks only by luck\n"), std::string::npos) << out;

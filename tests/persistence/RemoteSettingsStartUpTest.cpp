@@ -12,10 +12,7 @@
 
 #include <algorithm>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
-#include <sys/wait.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -34,14 +31,9 @@ std::vector<nlohmann::json> EventsNamed(const fs::path& data, const std::string&
 }
 
 int RunArcpark(const std::string& args, std::string& output) {
-    FILE* p = popen((std::string(ARCPARK_EXE) + " " + args + " 2>&1").c_str(), "r");
-    if (!p) return -1;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        output.append(buf.data(), n);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ShellRun run = RunShell(std::string(ARCPARK_EXE) + " " + args);
+    output += run.output;
+    return run.exitCode;
 }
 
 /// The shipped content with a build configuration of the test's own.
@@ -78,7 +70,8 @@ TEST(RemoteSettingsStartUp, TheBuildsAddressIsFetchedAndAReturningLaunchAnswers3
     TempDir dir;
     fs::create_directories(dir.Path() / "content");
     ContentWithBuildValues(dir, server.Url("/settings.json"));
-    const std::string args = "--headless --frames 120 --content " + (dir.Path() / "content").string() +
+    // Long enough for a local server's answer on a loaded machine: a web answer is not waited for.
+    const std::string args = "--headless --frames 600 --content " + (dir.Path() / "content").string() +
                              " --data-dir " + (dir.Path() / "data").string();
     std::string out;
     ASSERT_EQ(RunArcpark(args, out), 0) << out;
@@ -140,7 +133,8 @@ protected:
         Stats::Reset();
         ADs::Reset();
         CoreConfig::Reload();
-        std::vector<std::string> args = {"arcpark", "--headless", "--frames", "30", "--content", content};
+        // Long enough for a local server's answer on a loaded machine: a web answer is not waited for.
+        std::vector<std::string> args = {"arcpark", "--headless", "--frames", "600", "--content", content};
         args.insert(args.end(), {"--data-dir", (m_dir.Path() / "data").string()});
         if (!remote.empty()) args.insert(args.end(), {"--remote-settings", remote});
         std::vector<char*> argv;

@@ -1,31 +1,14 @@
 #include "TestSupport.h"
 #include "engine/platform/Preferences.h"
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-RunResult Arcpark(const std::string& args) {
-    RunResult r;
-    FILE* p = popen((std::string(ARCPARK_EXE) + " " + args + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.output.append(buf.data(), n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+ShellRun Arcpark(const std::string& args) {
+    return RunShell(std::string(ARCPARK_EXE) + " " + args);
 }
 
 int CountEvents(const std::filesystem::path& data, const std::string& name, const std::string& adType) {
@@ -42,13 +25,13 @@ TEST(AdsCommandLine, AMalformedSettingsFileIsRefusedNamingFileAndKey) {
     TempDir dir;
     dir.Write("ads.json", R"({"fill_rate": 2})");
     const std::string file = (dir.Path() / "ads.json").string();
-    RunResult r = Arcpark("--headless --frames 1 --remote-settings '' --data-dir " +
+    ShellRun r = Arcpark("--headless --frames 1 --remote-settings '' --data-dir " +
                           (dir.Path() / "data").string() + " --ads " + file);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.output.find(file + ":/fill_rate: expected a rate from 0 to 1"), std::string::npos)
         << r.output;
 
-    RunResult missing = Arcpark("--headless --frames 1 --ads " + (dir.Path() / "none.json").string());
+    ShellRun missing = Arcpark("--headless --frames 1 --ads " + (dir.Path() / "none.json").string());
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.output.find("none.json: cannot be read"), std::string::npos) << missing.output;
 }
@@ -65,7 +48,7 @@ TEST(AdsCommandLine, TheShippedSceneShowsTheBannerAsTheSettingsFileSays) {
                                              {"timeout_rate", 0},
                                              {"banner_refresh", 0}}
                                   .dump());
-        RunResult r =
+        ShellRun r =
             Arcpark("--headless --frames 180 --remote-settings '' --data-dir " +
                     (dir.Path() / "data").string() + " --ads " + (dir.Path() / "ads.json").string());
         ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -81,7 +64,7 @@ TEST(AdsCommandLine, TheBannerCoversDeveloperLineShowsOnlyWithDebug) {
     for (auto [args, shown] : cases) {
         SCOPED_TRACE(args);
         TempDir dir;
-        RunResult r =
+        ShellRun r =
             Arcpark(std::string(args) + " --remote-settings '' --data-dir " + (dir.Path() / "data").string());
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(r.output.find("DELEGAT NEEDED") != std::string::npos, shown) << r.output;
@@ -136,7 +119,7 @@ TEST(AdsCommandLine, AContinueAfterACrashPaysOnlyOnceTheVideoHasPlayed) {
                                              {"viewer_close_delay", 1},
                                              {"banner_refresh", 0}}
                                   .dump());
-        RunResult r =
+        ShellRun r =
             Arcpark(std::string("--headless --remote-settings '' ") + c.mode + " --frames " +
                     std::to_string(c.frames) + " --data-dir " + data.string() + " --input " +
                     (dir.Path() / "input.txt").string() + " --ads " + (dir.Path() / "ads.json").string());
@@ -147,7 +130,7 @@ TEST(AdsCommandLine, AContinueAfterACrashPaysOnlyOnceTheVideoHasPlayed) {
         EXPECT_EQ(CountEvents(data, "AdImpression", "rewarded"), c.impressions);
 
         // The impression counter is on disk for the next launch.
-        RunResult prefs = Arcpark("--dump-prefs --data-dir " + data.string());
+        ShellRun prefs = Arcpark("--dump-prefs --data-dir " + data.string());
         ASSERT_EQ(prefs.exitCode, 0) << prefs.output;
         auto stored = nlohmann::json::parse(prefs.output);
         EXPECT_EQ(stored.contains("ad_impr_rewarded") ? stored["ad_impr_rewarded"].value("value", -1) : 0,

@@ -1,32 +1,16 @@
 #include "TestSupport.h"
 
-#include <array>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace {
 
-struct Result {
-    int exitCode;
-    std::string output; ///< stdout and stderr together
-};
+using Result = ShellRun;
 
 /// Runs the program through the shell; `prefix` goes before it (a `cd`, an `env`). Every run is
 /// bounded, so a hang shows as exit code 124 instead of a stuck test.
 Result RunArcpark(const std::string& args, const std::string& prefix = "") {
-    std::string cmd = prefix + " timeout 60 " + std::string(ARCPARK_EXE) + " " + args + " 2>&1";
-    Result r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.output.append(buf.data(), n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunShell(prefix + " timeout 60 " + std::string(ARCPARK_EXE) + " " + args);
 }
 
 size_t Occurrences(const std::string& text, const std::string& part) {
