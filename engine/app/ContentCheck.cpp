@@ -64,12 +64,22 @@ ContentCheck::Report ContentCheck::Run(const Options& options) {
         return (a.kind == Kind::Scene) < (b.kind == Kind::Scene);
     });
     bool sceneSeen = false;
+    // Each fault a failed file holds, not only its first.
+    std::vector<std::string> found;
+    SceneLoader::CollectEveryProblem(&found);
+    auto failed = [&](const std::string& error) {
+        if (found.empty()) found.push_back(error);
+        for (const std::string& p : found)
+            report.problems.push_back(Content::OneLine(p));
+        found.clear();
+    };
     for (const File& f : files) {
         std::string error;
+        found.clear();
         ++report.filesChecked;
         switch (f.kind) {
         case Kind::Template:
-            if (!Prefab::Load(f.path, error)) report.problems.push_back(error);
+            if (!Prefab::Load(f.path, error)) failed(error);
             break;
         case Kind::Material:
             if (!Material::Load(f.path, error)) report.problems.push_back(error);
@@ -82,7 +92,7 @@ ContentCheck::Report ContentCheck::Run(const Options& options) {
         case Kind::Scene: {
             Scene scene(false);
             if (!SceneLoader::LoadScene(f.path, scene, error)) {
-                report.problems.push_back(error);
+                failed(error);
             } else if (f.path == options.scene && options.gameChecks) {
                 options.gameChecks(scene, report.problems);
             }
@@ -92,18 +102,20 @@ ContentCheck::Report ContentCheck::Run(const Options& options) {
         }
     }
     if (!options.sceneFile.empty()) {
+        found.clear();
         ++report.filesChecked;
         nlohmann::json doc;
         Scene scene(false);
         std::string error;
         if (!Content::ReadJsonFile(options.sceneFile, doc, error) ||
             !SceneLoader::LoadSceneJson(options.sceneFile.string(), doc, scene, error))
-            report.problems.push_back(error);
+            failed(error);
         else if (options.gameChecks)
             options.gameChecks(scene, report.problems);
     } else if (!options.scene.empty() && !sceneSeen) {
         report.problems.push_back(options.scene + ": cannot be read (no such file in the content folder)");
     }
+    SceneLoader::CollectEveryProblem(nullptr);
     DropRepeats(report.problems);
     return report;
 }

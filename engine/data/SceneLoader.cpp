@@ -78,8 +78,11 @@ public:
         return Prefab::Load(path, error);
     }
 
+    std::vector<std::string> m_problems; ///< every fault, the first of them in m_error
+
     bool Fail(const std::string& pointer, const std::string& message) {
-        if (m_error.empty()) m_error = Where(m_file, pointer) + ": " + message;
+        m_problems.push_back(Where(m_file, pointer) + ": " + message);
+        if (m_error.empty()) m_error = m_problems.back();
         return false;
     }
 
@@ -112,7 +115,8 @@ public:
             const json& comps = node["components"];
             if (!comps.is_array()) return Fail(ptr + "/components", "expected an array"), nullptr;
             for (size_t i = 0; i < comps.size(); ++i) {
-                if (!AddComponent(*obj, comps[i], ptr + "/components/" + std::to_string(i))) return nullptr;
+                // The rest are still read, so that a check of the file finds each fault at once.
+                AddComponent(*obj, comps[i], ptr + "/components/" + std::to_string(i));
             }
         }
         if (node.contains("overrides")) {
@@ -127,22 +131,20 @@ public:
             if (!children.empty() && depth >= kMaxTreeDepth)
                 return Fail(ptr + "/children", TooDeep()), nullptr;
             for (size_t i = 0; i < children.size(); ++i) {
-                if (!BuildNode(children[i], ptr + "/children/" + std::to_string(i), &obj->GetTransform(),
-                               depth + 1))
-                    return nullptr;
+                BuildNode(children[i], ptr + "/children/" + std::to_string(i), &obj->GetTransform(),
+                          depth + 1);
             }
         }
         return obj;
     }
 
     bool ApplyFields() {
-        for (const Pending& p : m_pending) {
-            if (!ApplyValues(*p.component, *p.values, p.pointer, true)) return false;
-        }
-        for (const Override& o : m_overrides) {
-            if (!ApplyOverride(o)) return false;
-        }
-        return true;
+        bool ok = true;
+        for (const Pending& p : m_pending)
+            ok = ApplyValues(*p.component, *p.values, p.pointer, true) && ok;
+        for (const Override& o : m_overrides)
+            ok = ApplyOverride(o) && ok;
+        return ok;
     }
 
 private:
@@ -231,6 +233,7 @@ private:
     bool ApplyValues(Component& c, const json& values, const std::string& ptr, bool skipType) {
         if (!values.is_object()) return Fail(ptr, "expected an object of field values");
         const TypeInfo& type = *c.Type();
+        bool ok = true;
         for (auto& [key, value] : values.items()) {
             if (skipType && key == "type") continue;
             if (key == "enabled") {
@@ -239,12 +242,15 @@ private:
                 continue;
             }
             const FieldInfo* f = type.FindField(key);
-            if (!f) return Fail(ptr + "/" + key, "unknown field of " + type.Name());
+            if (!f) {
+                ok = Fail(ptr + "/" + key, "unknown field of " + type.Name());
+                continue;
+            }
             FieldError e;
             if (!f->read(static_cast<Component*>(&c), value, *this, e))
-                return Fail(ptr + "/" + key + e.pointer, e.message);
+                ok = Fail(ptr + "/" + key + e.pointer, e.message);
         }
-        return true;
+        return ok;
     }
 
     bool ApplyOverride(const Override& o) {
@@ -331,10 +337,10 @@ bool SceneLoader::BuildScene(std::string_view name, const json& doc, Scene& scen
     const json& objects = doc["objects"];
     bool ok = true;
     try {
-        for (size_t i = 0; i < objects.size() && ok; ++i) {
-            ok = builder.BuildNode(objects[i], "/objects/" + std::to_string(i), nullptr) != nullptr;
-        }
-        ok = ok && builder.ApplyFields();
+        for (size_t i = 0; i < objects.size(); ++i)
+            builder.BuildNode(objects[i], "/objects/" + std::to_string(i), nullptr);
+        builder.ApplyFields();
+        ok = builder.m_problems.empty();
     } catch (const json::exception& e) {
         // A read the checks above missed: still one error naming the file, and no crash.
         ok = builder.Fail("", e.what());
@@ -344,11 +350,19 @@ bool SceneLoader::BuildScene(std::string_view name, const json& doc, Scene& scen
         for (auto it = builder.m_roots.rbegin(); it != builder.m_roots.rend(); ++it)
             scene.DestroyImmediate(*it);
         error = builder.m_error;
+        if (s_problemSink)
+            s_problemSink->insert(s_problemSink->end(), builder.m_problems.begin(), builder.m_problems.end());
         return false;
     }
     for (SceneObject* root : builder.m_roots)
         scene.Activate(*root);
     return true;
+}
+
+std::vector<std::string>* SceneLoader::s_problemSink = nullptr;
+
+void SceneLoader::CollectEveryProblem(std::vector<std::string>* sink) {
+    s_problemSink = sink;
 }
 
 std::shared_ptr<Prefab> SceneLoader::LoadPrefabFile(std::string_view path, std::string& error) {
@@ -378,7 +392,8 @@ std::shared_ptr<Prefab> SceneLoader::LoadPrefabFile(std::string_view path, std::
     try {
         root = builder.BuildNode(doc, "", nullptr);
         builder.m_singleRoot = root;
-        ok = root && builder.ApplyFields();
+        if (root) builder.ApplyFields();
+        ok = root && builder.m_problems.empty();
     } catch (const json::exception& e) {
         ok = builder.Fail("", e.what());
     }
@@ -387,6 +402,8 @@ std::shared_ptr<Prefab> SceneLoader::LoadPrefabFile(std::string_view path, std::
     if (!ok) {
         if (!builder.m_roots.empty()) scene.DestroyImmediate(builder.m_roots.front());
         error = builder.m_error;
+        if (s_problemSink)
+            s_problemSink->insert(s_problemSink->end(), builder.m_problems.begin(), builder.m_problems.end());
         return nullptr;
     }
     auto prefab = std::make_shared<Prefab>();

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Prefab;
 
@@ -20,8 +21,13 @@ public:
     static bool LoadSceneJson(std::string_view name, const nlohmann::json& doc, Scene& scene,
                               std::string& error);
 
+    /// While set, a file that fails to load adds each of its faults to `sink`, not only the first
+    /// that `error` names (the loader reads on past a fault where it can). Null stops it.
+    static void CollectEveryProblem(std::vector<std::string>* sink);
+
 private:
     friend class Prefab;
+    static std::vector<std::string>* s_problemSink;
     static std::shared_ptr<Prefab> LoadPrefabFile(std::string_view path, std::string& error);
     static bool BuildScene(std::string_view name, const nlohmann::json& doc, Scene& scene,
                            std::string& error);

@@ -243,6 +243,10 @@ TEST(CommandLine, CheckContentListsEveryProblemOnce) {
     dir.Write("levels/level_02.json", R"({"name": "L2"})");
     dir.Write("prefabs/orphan.json", R"({"components": [{"type": "Nope"}]})");
     dir.Write("prefabs/uses_orphan.json", R"({"children": [{"prefab": "prefabs/orphan.json"}]})");
+    // Independent faults in one file are each reported, the loader reading on past the first.
+    dir.Write("prefabs/two_faults.json",
+              R"({"components": [{"type": "Nope"}, {"type": "Rigidbody", "mass": "heavy"}],
+        "children": [{"name": "Ok"}, {"name": 5}]})");
     Result r = RunArcpark("--check-content --content " + dir.Path().string() + " --data-dir " +
                           dir.Path().string() + "/data");
     EXPECT_EQ(r.exitCode, 1) << r.output;
@@ -251,11 +255,14 @@ TEST(CommandLine, CheckContentListsEveryProblemOnce) {
         "prefabs/orphan.json:/components/0/type: unknown component 'Nope'\n",
         "AssetCointainer on 'Game': m_hero: no car template\n",
         "levels/level_02.json: the root carries no LevelController (level 1)\n",
+        "prefabs/two_faults.json:/components/0/type: unknown component 'Nope'\n",
+        "prefabs/two_faults.json:/components/1/mass: ",
+        "prefabs/two_faults.json:/children/1/name: expected a string\n",
     };
     for (const char* line : expected)
         EXPECT_EQ(Occurrences(r.output, line), 1u) << line << "\n" << r.output;
-    EXPECT_EQ(Occurrences(r.output, "\n"), 5u) << "four problems and a summary: " << r.output;
-    EXPECT_NE(r.output.find("arcpark: 4 problems in the content folder"), std::string::npos) << r.output;
+    EXPECT_EQ(Occurrences(r.output, "\n"), 8u) << "seven problems and a summary: " << r.output;
+    EXPECT_NE(r.output.find("arcpark: 7 problems in the content folder"), std::string::npos) << r.output;
 
     Result shipped = RunArcpark("--check-content");
     EXPECT_EQ(shipped.exitCode, 0) << shipped.output;
