@@ -1,27 +1,18 @@
 // Figures for one frame of play on the heaviest level, game and physics only (headless, no
 // rendering): a frame while aiming (the preview's 25 flight samples and 25 ray casts, the
 // car's physics tick) and a frame while the car drives its arc. Target: under 0.2 ms each.
+#include "BenchGame.h"
 #include "car/Hero.h"
 #include "engine/app/App.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/core/Log.h"
-#include "engine/core/Time.h"
-#include "engine/data/Prefab.h"
-#include "engine/data/SceneLoader.h"
 #include "engine/input/Input.h"
-#include "engine/platform/DataDir.h"
-#include "engine/platform/Preferences.h"
 #include "game/AssetCointainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
-#include "persistence/Stats.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -49,18 +40,8 @@ int HeaviestLevel(Scene& scene) {
 
 /// The game scene on a fresh player at the given level, past the input delay.
 std::unique_ptr<App> StartGame(int level) {
-    Stats::Reset();
-    Input::Reset();
-    Stats::Instance().level(level);
-    Time::Reset();
-    Time::UseSimulatedRealtime(true);
-    auto app = std::make_unique<App>();
-    std::string error;
-    if (!app->Start(
-            [](Scene& scene, std::string& e) { return SceneLoader::LoadScene("scenes/game.json", scene, e); },
-            error))
-        return nullptr;
-    app->RunFor(0.3f);
+    auto app = StartGameScene(level);
+    if (app) app->RunFor(0.3f);
     return app;
 }
 
@@ -126,24 +107,11 @@ BENCHMARK(BM_AimingFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlightFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("arcpark-bench-car-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    DataDir::Set(dir);
-    if (!Preferences::Open(dir)) return 1;
-    AudioBackend::UseSilent();
-    Log::SetQuiet(true);
-    {
-        auto app = StartGame(1);
-        if (app) g_level = HeaviestLevel(app->GetScene());
-    }
-    std::printf("heaviest level: %d\n", g_level);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Prefab::ClearCache();
-    Preferences::Close();
-    DataDir::Set({});
-    std::filesystem::remove_all(dir);
-    return 0;
+    return RunGameBenchmarks(argc, argv, "car", [] {
+        {
+            auto app = StartGame(1);
+            if (app) g_level = HeaviestLevel(app->GetScene());
+        }
+        std::printf("heaviest level: %d\n", g_level);
+    });
 }

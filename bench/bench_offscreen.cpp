@@ -1,21 +1,16 @@
 // Memory of a long offscreen run: the shipped game scene through the windowed runner with the
 // offscreen video driver for 60 s of frames (3,600 at 60 per second), the process's resident
 // size read every 600 frames. Target: at most 250 MB and flat.
+#include "BenchGame.h"
 #include "engine/app/App.h"
 #include "engine/app/RunOptions.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "engine/data/Prefab.h"
 #include "engine/data/SceneLoader.h"
-#include "engine/platform/DataDir.h"
-#include "engine/platform/Preferences.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -82,19 +77,5 @@ BENCHMARK(BM_Offscreen60Seconds)->Iterations(1)->Unit(benchmark::kSecond)->UseRe
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("arcpark-bench-offscreen-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    DataDir::Set(dir);
-    if (!Preferences::Open(dir)) return 1;
-    AudioBackend::UseSilent();
-    Log::SetQuiet(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Prefab::ClearCache();
-    Preferences::Close();
-    DataDir::Set({});
-    std::filesystem::remove_all(dir);
-    return 0;
+    return RunGameBenchmarks(argc, argv, "offscreen");
 }

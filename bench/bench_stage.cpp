@@ -2,6 +2,7 @@
 // (headless, no rendering): every mover driving, the police chasing, every swing, spinner and
 // blinking light working and the car in flight, beside the same stage with its actors taken away.
 // The heaviest stage is found by timing a flight on every stage. Target: under 0.2 ms per frame.
+#include "BenchGame.h"
 #include "actors/Coin.h"
 #include "actors/LightBlinking.h"
 #include "actors/MoveBetweenPoints.h"
@@ -15,27 +16,17 @@
 #include "actors/StaticCar.h"
 #include "car/Hero.h"
 #include "engine/app/App.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/core/Log.h"
-#include "engine/core/Time.h"
-#include "engine/data/Prefab.h"
-#include "engine/data/SceneLoader.h"
 #include "engine/input/Input.h"
-#include "engine/platform/DataDir.h"
-#include "engine/platform/Preferences.h"
 #include "game/AssetCointainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
-#include "persistence/Stats.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -51,17 +42,8 @@ LevelController* Level() {
 
 /// The game scene on a fresh player, continued at the given stage as after a crash.
 std::unique_ptr<App> StartStage(int level, int stage) {
-    Stats::Reset();
-    Input::Reset();
-    Stats::Instance().level(level);
-    Time::Reset();
-    Time::UseSimulatedRealtime(true);
-    auto app = std::make_unique<App>();
-    std::string error;
-    if (!app->Start(
-            [](Scene& scene, std::string& e) { return SceneLoader::LoadScene("scenes/game.json", scene, e); },
-            error))
-        return nullptr;
+    auto app = StartGameScene(level);
+    if (!app) return nullptr;
     app->StepFrame(kFrame);
     if (stage > 0 && Level()) {
         Level()->m_index = stage;
@@ -199,20 +181,5 @@ BENCHMARK(BM_EmptyStageFlightFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BusyStageFlightFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("arcpark-bench-stage-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    DataDir::Set(dir);
-    if (!Preferences::Open(dir)) return 1;
-    AudioBackend::UseSilent();
-    Log::SetQuiet(true);
-    FindHeaviest();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Prefab::ClearCache();
-    Preferences::Close();
-    DataDir::Set({});
-    std::filesystem::remove_all(dir);
-    return 0;
+    return RunGameBenchmarks(argc, argv, "stage", FindHeaviest);
 }
