@@ -22,8 +22,6 @@
 #include "engine/platform/SimulatedAdNetwork.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -97,12 +95,7 @@ bool ParseWindowSize(const std::string& text, int& w, int& h) {
 /// A local `--remote-settings` file: it must be there and be a regular one within the document's
 /// size, else the player gets settings they did not ask for.
 bool UsableSettingsFile(const std::string& source, std::string& error) {
-    auto starts = [&](std::string_view prefix) {
-        return source.size() >= prefix.size() &&
-               std::equal(prefix.begin(), prefix.end(), source.begin(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-    };
-    if (source.empty() || starts("http://") || starts("https://")) return true;
+    if (source.empty() || RemoteSettings::IsWebAddress(source)) return true;
     std::string why;
     if (FileReader::ReadRegular(source, RemoteSettings::kMaxDocumentBytes, why)) return true;
     error = "--remote-settings " + source + ": " + why;

@@ -473,7 +473,7 @@ void WorkerMain(std::shared_ptr<WorkerShared> shared, Job job) {
 
 SourceKind Classify(std::string_view source) {
     if (source.empty()) return SourceKind::None;
-    if (StartsWithNoCase(source, "http://") || StartsWithNoCase(source, "https://")) return SourceKind::Url;
+    if (RemoteSettings::IsWebAddress(source)) return SourceKind::Url;
     if (source.find("://") != std::string_view::npos) return SourceKind::Unsupported;
     return SourceKind::File;
 }
@@ -539,6 +539,10 @@ bool RemoteSettings::WaitForLocalAnswer(std::chrono::milliseconds limit) {
     if (s.kind != SourceKind::File || !s.shared) return false;
     std::unique_lock lock(s.shared->mutex);
     return s.shared->answeredWake.wait_for(lock, limit, [&] { return s.shared->answered > 0; });
+}
+
+bool RemoteSettings::IsWebAddress(std::string_view source) {
+    return StartsWithNoCase(source, "http://") || StartsWithNoCase(source, "https://");
 }
 
 void RemoteSettings::Shutdown() {

@@ -21,6 +21,8 @@ public:
     /// Loads the cache and fetches from `source` (an `http://` or `https://` URL, or a file path;
     /// empty: the cache alone). A service already running is stopped first.
     static void Start(std::string_view source);
+    /// An `http://` or `https://` address (any case), fetched over the network by `Start`.
+    static bool IsWebAddress(std::string_view source);
     /// Fetches again. Every fetch ends in exactly one completed event, posted to the main thread.
     static void Fetch();
     /// With a local file as the source: waits, at most `limit`, until the first read has its answer
