@@ -72,7 +72,11 @@ int Stats::coins() const {
     return Preferences::GetInt("num_coins2", 0);
 }
 void Stats::coins(int value) {
-    Preferences::SetInt("num_coins2", value);
+    Preferences::SetInt("num_coins2", std::max(0, value));
+}
+void Stats::AddCoins(int amount) {
+    const long long sum = static_cast<long long>(coins()) + amount;
+    coins(static_cast<int>(std::clamp<long long>(sum, 0, INT32_MAX)));
 }
 int Stats::bestScores() const {
     return Preferences::GetInt("best_scores", 0);
@@ -142,9 +146,8 @@ void Stats::RewardedCount(int value) {
 }
 
 bool Stats::SpendCoins(int need) {
-    int have = coins();
-    if (have < need) return false;
-    coins(have - need);
+    if (coins() < need) return false;
+    AddCoins(-std::max(0, need));
     return true;
 }
 
