@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/RemoteSettings.h"
+#include "persistence/RemoteKeys.h"
 #include "services/Analytics.h"
 #include "ui/UIProc.h"
 
@@ -42,6 +43,7 @@ Stats& Stats::Instance() {
 
 void Stats::Reset() {
     Slot().reset();
+    RemoteKeys::ForgetReports();
 }
 
 Stats::Stats() {
@@ -206,16 +208,16 @@ float Stats::GetTempVarFloat(std::string_view name, float default_float) const {
 }
 
 int Stats::GetRemoteInt(std::string_view name, int defaultValue) {
-    return RemoteSettings::GetInt(name, defaultValue);
+    return RemoteKeys::ReadInt(name, defaultValue);
 }
 float Stats::GetRemoteFloat(std::string_view name, float defaultValue) {
     return RemoteSettings::GetFloat(name, defaultValue);
 }
 bool Stats::GetRemoteBool(std::string_view name, bool defaultValue) {
-    return RemoteSettings::GetBool(name, defaultValue);
+    return RemoteKeys::ReadBool(name, defaultValue);
 }
 std::string Stats::GetRemoteStr(std::string_view name, std::string_view defaultValue) {
-    return RemoteSettings::GetString(name, defaultValue);
+    return RemoteKeys::ReadString(name, defaultValue);
 }
 bool Stats::IsRemoteSettingsUpdated() const {
     return GetTempVarInt("remote_settings_updated", 0) != 0;
