@@ -137,7 +137,12 @@ struct CachedDocument {
 
 std::optional<CachedDocument> LoadCache(const fs::path& file, std::string& error) {
     std::error_code ec;
-    if (!fs::exists(file, ec)) return std::nullopt;
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (!fs::exists(status)) return std::nullopt;
+    if (fs::is_symlink(status)) {
+        error = "a symbolic link, not a file of the game's own";
+        return std::nullopt;
+    }
     auto text = FileReader::ReadRegular(file, 2 * RemoteSettings::kMaxDocumentBytes + 4096, error);
     if (!text) return std::nullopt;
     json wrapper;
