@@ -188,4 +188,31 @@ TEST_F(ProgressChange, AKillBetweenItsWritesLeavesTheProgressBefore) {
     }
 }
 
+// Level 1 played while the store's file is swapped for a folder: the win is said once and lands,
+// with everything from before the swap, in a fresh store.
+TEST_F(ProgressChange, StoreSwappedForAFolderDuringPlayGetsTheWinInAFreshOne) {
+    Changes()[3].prepare(*this); // the level played to its end
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path file = m_data.Path() / "prefs.db";
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(file.string() + suffix);
+    fs::create_directory(file);
+
+    LogCapture log;
+    Changes()[3].make(*this);
+    size_t said = 0;
+    for (const auto& line : log.lines)
+        said +=
+            line.find(file.string() + " was replaced by a folder while the game ran") != std::string::npos;
+    EXPECT_EQ(said, 1u);
+    const nlohmann::json onDisk = OnDisk({"curr_level", "global_level", "first_start_day"});
+    EXPECT_EQ(onDisk["curr_level"], 2);
+    EXPECT_EQ(onDisk["global_level"], 2);
+    EXPECT_TRUE(onDisk["first_start_day"].is_string()) << "written before the swap, kept all the same";
+    size_t folders = 0;
+    for (const auto& entry : fs::directory_iterator(m_data.Path()))
+        folders += entry.is_directory() && entry.path().filename().string().starts_with("prefs.db.corrupt-");
+    EXPECT_EQ(folders, 1u) << "the folder is moved aside";
+}
+
 } // namespace
