@@ -731,9 +731,14 @@ std::string Preferences::DumpJson() {
 bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::string& error) {
     const fs::path file = dataDir / kFileName;
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(file, ec))) {
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (!fs::exists(status)) {
         json = DumpValues({});
         return true;
+    }
+    if (fs::is_symlink(status)) {
+        error = file.string() + ": a symbolic link, not a file of the game's own (the game moves it aside)";
+        return false;
     }
     std::map<std::string, Value, std::less<>> values;
     // Read-only first; a folder that cannot hold the journal's side files is read as immutable.
