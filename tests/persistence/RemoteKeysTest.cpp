@@ -6,7 +6,13 @@
 
 namespace {
 
-using RemoteValues = FreshPlayer;
+class RemoteValues : public FreshPlayer {
+protected:
+    void TearDown() override {
+        RemoteSettings::Shutdown();
+        FreshPlayer::TearDown();
+    }
+};
 
 TEST_F(RemoteValues, EveryDeclaredDefaultLiesInItsOwnRange) {
     for (const RemoteKeys::Key& key : RemoteKeys::All()) {
@@ -53,7 +59,6 @@ TEST_F(RemoteValues, RejectedValueIsSaidOnceHoweverOftenItIsRead) {
                   "RemoteSettings: ignored skip_levels_num = 1001 (not a whole number from 0 to "
                   "1000); using 3",
               }));
-    RemoteSettings::Shutdown();
 }
 
 } // namespace
