@@ -146,10 +146,7 @@ void Game::onFinish() {
     Stats& stats = Stats::Instance();
     Analytics::SendEvent("LEVEL_COMPL", "level", stats.level());
     EventReporter::SendEvent("level_finish", "level", stats.level(), "result", "win");
-    stats.level(SaturatingAdd(stats.level(), 1));
-    stats.restarts(0);
-    int stages = m_levelController ? m_levelController->GetLevelParts() : 0;
-    stats.gloabalLevel(SaturatingAdd(stats.gloabalLevel(), stages));
+    AdvanceLevel();
     if (m_ui)
         m_ui->ShowWin(stats.level(), m_levelController ? m_levelController->GetTotalCoins() : m_coinPerLevel);
     SoundsMan::Play("4pok");
@@ -179,11 +176,18 @@ void Game::onSkip() {
     Stats& stats = Stats::Instance();
     int stage = m_levelController ? m_levelController->m_index : 0;
     Analytics::SendEvent("LEVEL_SKIP", "level", stats.level(), "stage", stage);
+    AdvanceLevel();
+    Restart(false);
+}
+
+void Game::AdvanceLevel() {
+    Stats& stats = Stats::Instance();
+    // The level and the global count of stages move on together.
+    Stats::Batch next;
     stats.level(SaturatingAdd(stats.level(), 1));
     stats.restarts(0);
     int stages = m_levelController ? m_levelController->GetLevelParts() : 0;
     stats.gloabalLevel(SaturatingAdd(stats.gloabalLevel(), stages));
-    Restart(false);
 }
 
 int Game::GetCompletedFactor() const {

@@ -53,6 +53,9 @@ public:
     static constexpr float kInputDelay = 0.25f;
 
 private:
+    /// A finished or skipped level: the next level number and the global stage count, as one change.
+    void AdvanceLevel();
+
     static inline Ref<Game> s_instance;
     int m_adShownListener = 0; ///< ids in the advertising lists
     int m_adHiddenListener = 0;

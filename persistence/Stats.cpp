@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/RemoteSettings.h"
+#include "persistence/RemoteKeys.h"
 #include "services/Analytics.h"
 #include "ui/UIProc.h"
 
@@ -42,6 +43,7 @@ Stats& Stats::Instance() {
 
 void Stats::Reset() {
     Slot().reset();
+    RemoteKeys::ForgetReports();
 }
 
 Stats::Stats() {
@@ -72,7 +74,11 @@ int Stats::coins() const {
     return Preferences::GetInt("num_coins2", 0);
 }
 void Stats::coins(int value) {
-    Preferences::SetInt("num_coins2", value);
+    Preferences::SetInt("num_coins2", std::max(0, value));
+}
+void Stats::AddCoins(int amount) {
+    const long long sum = static_cast<long long>(coins()) + amount;
+    coins(static_cast<int>(std::clamp<long long>(sum, 0, INT32_MAX)));
 }
 int Stats::bestScores() const {
     return Preferences::GetInt("best_scores", 0);
@@ -142,9 +148,8 @@ void Stats::RewardedCount(int value) {
 }
 
 bool Stats::SpendCoins(int need) {
-    int have = coins();
-    if (have < need) return false;
-    coins(have - need);
+    if (coins() < need) return false;
+    AddCoins(-std::max(0, need));
     return true;
 }
 
@@ -203,16 +208,16 @@ float Stats::GetTempVarFloat(std::string_view name, float default_float) const {
 }
 
 int Stats::GetRemoteInt(std::string_view name, int defaultValue) {
-    return RemoteSettings::GetInt(name, defaultValue);
+    return RemoteKeys::ReadInt(name, defaultValue);
 }
 float Stats::GetRemoteFloat(std::string_view name, float defaultValue) {
     return RemoteSettings::GetFloat(name, defaultValue);
 }
 bool Stats::GetRemoteBool(std::string_view name, bool defaultValue) {
-    return RemoteSettings::GetBool(name, defaultValue);
+    return RemoteKeys::ReadBool(name, defaultValue);
 }
 std::string Stats::GetRemoteStr(std::string_view name, std::string_view defaultValue) {
-    return RemoteSettings::GetString(name, defaultValue);
+    return RemoteKeys::ReadString(name, defaultValue);
 }
 bool Stats::IsRemoteSettingsUpdated() const {
     return GetTempVarInt("remote_settings_updated", 0) != 0;

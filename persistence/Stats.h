@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/platform/Preferences.h"
 #include "persistence/GameClock.h"
 
 #include <any>
@@ -13,6 +14,10 @@
 /// kept for the life of the process. Main thread.
 class Stats {
 public:
+    /// A change of progress over several keys, alive for the scope: it lands in the store whole
+    /// or not at all; one opened inside another joins it.
+    using Batch = Preferences::Batch;
+
     static Stats& Instance();
     /// Drops the store object; the next `Instance` builds a fresh one (tests, a new data folder).
     static void Reset();
@@ -26,7 +31,10 @@ public:
     int gloabalLevel() const;
     void gloabalLevel(int value);
     int coins() const;
+    /// Never stores fewer than 0 coins.
     void coins(int value);
+    /// Adds (or, negative, takes) coins, stopping at 0 and at the largest int instead of wrapping.
+    void AddCoins(int amount);
     int bestScores() const;
     /// Keeps the larger of the stored and the new value.
     void bestScores(int value);

@@ -9,6 +9,7 @@
 #include "services/EventReporter.h"
 #include "ui/UIProc.h"
 
+#include <any>
 #include <cmath>
 
 namespace {
@@ -71,11 +72,15 @@ bool ADs::ShowInterstitialAuto() {
 }
 
 bool ADs::ShowInterstitialInterval(int seconds) {
+    // In 64 bits: neither the interval nor the stored time is trusted to keep the sums in an int.
+    Stats& stats = Stats::Instance();
     const int now = NowSeconds();
-    const int last = Stats::Instance().GetTempVarInt(kLastInterstitialTime, now - seconds);
+    const std::any stored = stats.GetTempVar(kLastInterstitialTime);
+    const int* storedTime = std::any_cast<int>(&stored);
+    const long long last = storedTime ? *storedTime : static_cast<long long>(now) - seconds;
     if (now - last < seconds) return false;
     const bool shown = ShowInterstitial();
-    if (shown) Stats::Instance().SetTempVar(kLastInterstitialTime, now);
+    if (shown) stats.SetTempVar(kLastInterstitialTime, now);
     Analytics::SendEvent("SHOW_INTERSTITIAL", "has", shown ? 1 : 0);
     return shown;
 }

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -28,15 +30,17 @@ bool LineFile::Write(std::string_view line) {
         m_openPath = path;
         m_failed = false;
         std::string error;
-        if (!DataDir::CreateDurably(path.parent_path(), error)) {
+        // Not through links: the data folder's files and folders are the game's own.
+        const int fd =
+            DataDir::OpenOwnFile(DataDir::Path(), m_relativePath, O_WRONLY | O_CREAT | O_APPEND, error);
+        if (fd < 0 || !(m_file = ::fdopen(fd, "a"))) {
+            if (fd >= 0) {
+                error = std::strerror(errno);
+                ::close(fd);
+            }
             m_failed = true;
             if (DataDir::IsWritable()) // else the data folder has said so
                 Log::Write("Cannot write " + path.string() + " (" + error + "); its lines are dropped");
-        } else if (!(m_file = std::fopen(path.c_str(), "ae"))) {
-            m_failed = true;
-            if (DataDir::IsWritable())
-                Log::Write("Cannot open " + path.string() + " (" + std::strerror(errno) +
-                           "); its lines are dropped");
         }
     }
     if (m_failed) return false;

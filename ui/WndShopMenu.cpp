@@ -168,9 +168,12 @@ void WndShopMenu::FakeRandomCarUnlock() {
     Stats& stats = Stats::Instance();
     int a = m_rewCarUnlockNum[static_cast<size_t>(stats.CarsUnlocked())];
     if (IsCarUnlocked(a)) a = GetRandomLockedCarIndex();
-    SetShopMask(a);
-    stats.CarsUnlocked(stats.CarsUnlocked() + 1);
-    stats.Skin(a);
+    {
+        Stats::Batch freeCar;
+        SetShopMask(a);
+        stats.CarsUnlocked(stats.CarsUnlocked() + 1);
+        stats.Skin(a);
+    }
     UpdateData();
     if (Game* game = Game::Instance()) game->UpdateScene();
 }
@@ -182,6 +185,8 @@ void WndShopMenu::OnClickRandomCarUnlock() {
         Stats& stats = Stats::Instance();
         Analytics::SendEvent("REWARDED_OK_RANDOM_CAR", "level", stats.level());
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "rand_car");
+        // The watched videos are only given up together with the car they earn.
+        Stats::Batch video;
         stats.RewCarCounter(stats.RewCarCounter() + 1);
         if (self->m_txtAdsToWatch)
             self->m_txtAdsToWatch->SetText(std::to_string(self->m_rewToCarUnlock - stats.RewCarCounter()));
@@ -201,7 +206,7 @@ void WndShopMenu::OnClickCoinsRewarded() {
         Stats& stats = Stats::Instance();
         Analytics::SendEvent("REWARDED_OK_GET_COINS", "level", stats.level());
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "coins");
-        stats.coins(stats.coins() + Stats::GetRemoteInt("coins_per_rewarded", 30));
+        stats.AddCoins(Stats::GetRemoteInt("coins_per_rewarded", 30));
         self->UpdateData();
         UpdateMainMenu();
     });

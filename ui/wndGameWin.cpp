@@ -71,7 +71,8 @@ int wndGameWin::CompletedLevel(int reached) {
 
 float wndGameWin::GetUnlockFactor(int addcoins) const {
     if (m_carPrice <= 0) return 1;
-    return static_cast<float>(addcoins + Stats::Instance().coins()) / static_cast<float>(m_carPrice);
+    return static_cast<float>(static_cast<long long>(addcoins) + Stats::Instance().coins()) /
+           static_cast<float>(m_carPrice);
 }
 
 float wndGameWin::GetVisibleFactor(float factor) {
@@ -80,7 +81,7 @@ float wndGameWin::GetVisibleFactor(float factor) {
 }
 
 bool wndGameWin::IsMoneyEnough(int coins) const {
-    return coins + Stats::Instance().coins() >= m_carPrice;
+    return static_cast<long long>(coins) + Stats::Instance().coins() >= m_carPrice;
 }
 
 bool wndGameWin::IsAllCarsNotUnlocked() const {
@@ -235,16 +236,20 @@ Routine wndGameWin::SetUnlockedCar(int, int profit, bool forceUnlock) {
 
     if (forceUnlock || (IsMoneyEnough(profit) && IsAllCarsNotUnlocked())) {
         if (coinsUI) coinsUI->Spawn(m_carPrice - stats.coins(), carPos, landed);
-        stats.coins(0);
-        const int skin = stats.SkinToOpen();
-        stats.Skin(skin);
-        if (WndShopMenu* shop = Shop()) shop->SetShopMask(skin);
-        stats.SkinToOpen(skin + 1);
+        {
+            // Paying off a car: the coins must never go without the car.
+            Stats::Batch payOff;
+            stats.coins(0);
+            const int skin = stats.SkinToOpen();
+            stats.Skin(skin);
+            if (WndShopMenu* shop = Shop()) shop->SetShopMask(skin);
+            stats.SkinToOpen(skin + 1);
+        }
         m_isCarUnlocked = true;
         fillFinish = 1;
     } else {
         if (coinsUI) coinsUI->Spawn(profit, carPos, landed);
-        stats.coins(stats.coins() + profit);
+        stats.AddCoins(profit);
     }
     Vibro::Light();
     SoundsMan::Play("money");

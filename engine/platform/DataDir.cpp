@@ -111,6 +111,39 @@ bool DataDir::CreateDurably(const fs::path& dir, std::string& error) {
     return true;
 }
 
+int DataDir::OpenOwnFile(const fs::path& dir, const fs::path& relative, int flags, std::string& error) {
+    int at = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) {
+        error = "cannot open " + dir.string() + ": " + ErrnoText(errno);
+        return -1;
+    }
+    fs::path walked = dir;
+    std::vector<fs::path> parts(relative.begin(), relative.end());
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        walked /= parts[i];
+        if (::mkdirat(at, parts[i].c_str(), 0700) == 0) ::fsync(at);
+        int next = ::openat(at, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        ::close(at);
+        if (next < 0) {
+            struct stat st {};
+            error = ::lstat(walked.c_str(), &st) == 0 && S_ISLNK(st.st_mode)
+                        ? walked.string() + " is a symbolic link, not a folder of the game's own"
+                        : "cannot open the folder " + walked.string() + ": " + ErrnoText(err);
+            return -1;
+        }
+        at = next;
+    }
+    const fs::path file = dir / relative;
+    int fd = parts.empty() ? -1 : ::openat(at, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int err = parts.empty() ? ENOENT : errno;
+    ::close(at);
+    if (fd < 0)
+        error = err == ELOOP ? file.string() + " is a symbolic link, not a file of the game's own"
+                             : "cannot open " + file.string() + ": " + ErrnoText(err);
+    return fd;
+}
+
 bool DataDir::SyncDirectory(const fs::path& dir) {
     int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -122,7 +155,10 @@ bool DataDir::SyncDirectory(const fs::path& dir) {
 bool DataDir::WriteFileAtomically(const fs::path& file, std::string_view contents, std::string& error) {
     fs::path temp = file;
     temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A link left at the temporary name is not written through; the rename replaces a link at
+    // the file's own name rather than following it.
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = "cannot create " + temp.string() + ": " + ErrnoText(errno);
         return false;

@@ -21,6 +21,11 @@ public:
     /// Creates the folder and any missing parents (owner-only access) and syncs each new entry to
     /// disk. False with a message when it cannot.
     static bool CreateDurably(const std::filesystem::path& dir, std::string& error);
+    /// Opens the file `relative` below `dir` with `flags` (`O_CREAT` makes it owner-only), creating
+    /// the folders on the way. Entries below `dir` are the game's own: none is followed through a
+    /// symbolic link. A file descriptor, or -1 with a message.
+    static int OpenOwnFile(const std::filesystem::path& dir, const std::filesystem::path& relative, int flags,
+                           std::string& error);
     /// Replaces a whole file so that a crash or a power loss leaves either the old or the new
     /// contents: a temporary file beside it, fsync, rename over, fsync of the folder.
     static bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -122,6 +123,11 @@ struct PrefsState {
     sqlite3_stmt* removeAll = nullptr;
     fs::path file;
     bool opened = false;
+    // The file as opened, to notice one removed or replaced while the game runs.
+    dev_t device = 0;
+    ino_t inode = 0;
+    int batchDepth = 0;
+    std::function<bool(std::string_view)> writeFault;
     // Every value lives here too: reads never touch the disk, and a change the disk refused still
     // reads back in this run.
     std::map<std::string, Value, std::less<>> values;
@@ -212,7 +218,9 @@ Attempt TryOpen(PrefsState& s, const fs::path& file) {
     std::error_code ec;
     const bool existed = fs::exists(fs::symlink_status(file, ec));
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A link in place of the file is not followed: the data folder's entries are the game's own.
+    int rc = sqlite3_open_v2(file.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
 
     auto fail = [&](int code, const std::string& step) {
         Attempt a;
@@ -309,6 +317,10 @@ Attempt TryOpen(PrefsState& s, const fs::path& file) {
         s.values.clear();
         return fail(rc, "read");
     }
+    struct stat identity {};
+    if (::lstat(file.c_str(), &identity) != 0) return fail(SQLITE_CANTOPEN, "identity");
+    s.device = identity.st_dev;
+    s.inode = identity.st_ino;
     if (background) {
         // Replaces the automatic checkpoint, which would sync inside the committing call.
         sqlite3_wal_hook(db, &OnCommit, &s.checkpointer);
@@ -354,6 +366,10 @@ fs::path MoveAside(const fs::path& file, std::string& error) {
     return aside;
 }
 
+bool Faulted(const PrefsState& s, std::string_view key) {
+    return s.writeFault && s.writeFault(key);
+}
+
 bool Step(sqlite3_stmt* st) {
     int rc = sqlite3_step(st);
     sqlite3_reset(st);
@@ -367,6 +383,7 @@ void BindText(sqlite3_stmt* st, int index, std::string_view text) {
 }
 
 bool WriteRow(PrefsState& s, std::string_view key, const Value& value) {
+    if (Faulted(s, key)) return false;
     BindText(s.upsert, 1, key);
     if (const int32_t* i = std::get_if<int32_t>(&value)) {
         BindText(s.upsert, 2, kTypeInt);
@@ -382,6 +399,7 @@ bool WriteRow(PrefsState& s, std::string_view key, const Value& value) {
 }
 
 bool DeleteRow(PrefsState& s, std::string_view key) {
+    if (Faulted(s, key)) return false;
     BindText(s.remove, 1, key);
     return Step(s.remove);
 }
@@ -399,6 +417,86 @@ void LogWriteFailure(const PrefsState& s, std::string_view what) {
                sqlite3_errmsg(s.db) + "); it holds for this run and the next save tries again");
 }
 
+bool RemoveAllRows(PrefsState& s) {
+    return !Faulted(s, {}) && Step(s.removeAll);
+}
+
+/// Writes every change an earlier call left unwritten, in one transaction: whole or not at all.
+bool CommitUnsaved(PrefsState& s, const std::string& what) {
+    if (!s.db) return false;
+    if (!s.clearUnsaved && s.unsaved.empty()) return true;
+    bool ok = sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (ok && s.clearUnsaved) {
+        ok = RemoveAllRows(s);
+        for (auto it = s.values.begin(); ok && it != s.values.end(); ++it)
+            ok = WriteRow(s, it->first, it->second);
+    } else {
+        for (auto key = s.unsaved.begin(); ok && key != s.unsaved.end(); ++key) {
+            auto it = s.values.find(*key);
+            ok = it != s.values.end() ? WriteRow(s, *key, it->second) : DeleteRow(s, *key);
+        }
+    }
+    if (ok) ok = sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        LogWriteFailure(s, what);
+        if (!sqlite3_get_autocommit(s.db)) sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    s.unsaved.clear();
+    s.clearUnsaved = false;
+    return true;
+}
+
+/// What happened to the open store's file, or empty while it is still the one opened.
+std::string WhatBecameOfTheFile(const PrefsState& s) {
+    struct stat st {};
+    if (::lstat(s.file.c_str(), &st) != 0) return "was removed";
+    if (S_ISLNK(st.st_mode)) return "was replaced by a symbolic link";
+    if (S_ISDIR(st.st_mode)) return "was replaced by a folder";
+    if (!S_ISREG(st.st_mode)) return "was replaced by something that is not a file";
+    if (st.st_dev != s.device || st.st_ino != s.inode) return "was replaced by another file";
+    return {};
+}
+
+/// Commits would go to a file nobody will read again: move whatever is there now aside, as a
+/// start-up would, and write everything this run holds to a fresh store at the same place.
+void ReclaimIfTakenAway(PrefsState& s) {
+    if (!s.db) return;
+    const std::string what = WhatBecameOfTheFile(s);
+    if (what.empty()) return;
+    const fs::path file = s.file;
+    s.CloseDb();
+    std::string line = "Preferences: " + file.string() + " " + what + " while the game ran; ";
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file, ec))) {
+        std::string error;
+        fs::path aside = MoveAside(file, error);
+        if (aside.empty()) {
+            Log::Write(line + "it cannot be moved aside (" + error +
+                       "), so this run's progress is kept in memory only");
+            return;
+        }
+        line += "moved it to " + aside.string() + " and ";
+    } else {
+        // The removed store's log must not be replayed into the fresh one.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            fs::path side = file;
+            side += suffix;
+            fs::remove(side, ec);
+        }
+    }
+    Attempt a = TryOpen(s, file);
+    if (a.outcome != Outcome::Ok) {
+        Log::Write(line + "cannot make a fresh store (" + a.reason +
+                   "), so this run's progress is kept in memory only");
+        return;
+    }
+    s.clearUnsaved = true;
+    const bool written = CommitUnsaved(s, "this run's progress");
+    Log::Write(line + (written ? "wrote this run's progress to a fresh store there"
+                               : "made a fresh store there; the next save writes this run's progress"));
+}
+
 bool Store(std::string_view key, Value value) {
     PrefsState& s = Ensure();
     auto it = s.values.find(key);
@@ -406,6 +504,11 @@ bool Store(std::string_view key, Value value) {
         it = s.values.emplace(std::string(key), std::move(value)).first;
     else
         it->second = std::move(value);
+    if (s.batchDepth > 0) {
+        MarkUnsaved(s, key);
+        return true;
+    }
+    ReclaimIfTakenAway(s);
     if (!s.db) return false;
     if (WriteRow(s, key, it->second)) {
         MarkSaved(s, key);
@@ -443,7 +546,7 @@ bool Preferences::Open(const fs::path& dataDir) {
     if (!DataDir::CreateDurably(dataDir, folderError)) {
         if (!folderSaid)
             Log::Write("Preferences: cannot use the folder " + dataDir.string() + " (" + folderError +
-                   "); playing with defaults, nothing will be kept");
+                       "); playing with defaults, nothing will be kept");
         return false;
     }
 
@@ -485,6 +588,8 @@ bool Preferences::Open(const fs::path& dataDir) {
 
 void Preferences::Close() {
     PrefsState& s = State();
+    if (s.batchDepth > 0) Log::Write("Preferences: closed inside a batch; its changes are written now");
+    s.batchDepth = 0;
     if (s.db && !Save())
         Log::Write("Preferences: closed " + s.file.string() + " with changes that could not be written");
     s.CloseDb();
@@ -497,6 +602,22 @@ void Preferences::Close() {
 
 void Preferences::SetSyncMode(SyncMode mode) {
     g_syncMode = mode;
+}
+
+Preferences::Batch::Batch() {
+    ++Ensure().batchDepth;
+}
+
+Preferences::Batch::~Batch() {
+    PrefsState& s = State();
+    // Close may have ended the batch already.
+    if (s.batchDepth == 0 || --s.batchDepth > 0) return;
+    ReclaimIfTakenAway(s);
+    CommitUnsaved(s, "a change of several keys");
+}
+
+void Preferences::SetWriteFault(std::function<bool(std::string_view key)> fault) {
+    State().writeFault = std::move(fault);
 }
 
 fs::path Preferences::FilePath() {
@@ -539,6 +660,11 @@ bool Preferences::DeleteKey(std::string_view key) {
     PrefsState& s = Ensure();
     auto it = s.values.find(key);
     if (it != s.values.end()) s.values.erase(it);
+    if (s.batchDepth > 0) {
+        MarkUnsaved(s, key);
+        return true;
+    }
+    ReclaimIfTakenAway(s);
     if (!s.db) return false;
     if (DeleteRow(s, key)) {
         MarkSaved(s, key);
@@ -553,8 +679,13 @@ bool Preferences::DeleteAll() {
     PrefsState& s = Ensure();
     s.values.clear();
     s.unsaved.clear();
+    if (s.batchDepth > 0) {
+        s.clearUnsaved = true;
+        return true;
+    }
+    ReclaimIfTakenAway(s);
     if (!s.db) return false;
-    if (Step(s.removeAll)) {
+    if (RemoveAllRows(s)) {
         s.clearUnsaved = false;
         return true;
     }
@@ -565,30 +696,10 @@ bool Preferences::DeleteAll() {
 
 bool Preferences::Save() {
     PrefsState& s = Ensure();
-    if (!s.db) return false;
-    if (!s.clearUnsaved && s.unsaved.empty()) return true;
-
-    // One transaction, so a retry lands whole or not at all.
-    bool ok = sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (ok && s.clearUnsaved) {
-        ok = Step(s.removeAll);
-        for (auto it = s.values.begin(); ok && it != s.values.end(); ++it)
-            ok = WriteRow(s, it->first, it->second);
-    } else {
-        for (auto key = s.unsaved.begin(); ok && key != s.unsaved.end(); ++key) {
-            auto it = s.values.find(*key);
-            ok = it != s.values.end() ? WriteRow(s, *key, it->second) : DeleteRow(s, *key);
-        }
-    }
-    if (ok) ok = sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok) {
-        LogWriteFailure(s, "the changes an earlier call could not write");
-        if (!sqlite3_get_autocommit(s.db)) sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-    s.unsaved.clear();
-    s.clearUnsaved = false;
-    return true;
+    // Inside a batch the outermost one's end commits.
+    if (s.batchDepth > 0) return false;
+    ReclaimIfTakenAway(s);
+    return CommitUnsaved(s, "the changes an earlier call could not write");
 }
 
 namespace {
@@ -620,9 +731,14 @@ std::string Preferences::DumpJson() {
 bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::string& error) {
     const fs::path file = dataDir / kFileName;
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(file, ec))) {
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (!fs::exists(status)) {
         json = DumpValues({});
         return true;
+    }
+    if (fs::is_symlink(status)) {
+        error = file.string() + ": a symbolic link, not a file of the game's own (the game moves it aside)";
+        return false;
     }
     std::map<std::string, Value, std::less<>> values;
     // Read-only first; a folder that cannot hold the journal's side files is read as immutable.
@@ -638,7 +754,8 @@ bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::stri
     }
     for (const std::string& uri : {"file:" + path, "file:" + path + "?immutable=1"}) {
         sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        int rc = sqlite3_open_v2(uri.c_str(), &db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db, kBusyTimeoutMs);
             values.clear();

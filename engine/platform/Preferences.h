@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,22 @@ public:
     /// For the next Open; Background unless changed.
     static void SetSyncMode(SyncMode mode);
 
+    /// A change of several keys as one: sets and deletes made while a batch is alive go to the
+    /// file together, in one commit, when the outermost batch ends; a batch opened inside another
+    /// joins it. When the disk refuses, none of them is in the file: they still read back in this
+    /// run and the next save retries them whole. Main thread; never kept across frames.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
+
+    /// Tests: called with the key before each row is written or removed (empty for the removal
+    /// of every key); when it returns true that write fails as on a full disk. Null for none.
+    static void SetWriteFault(std::function<bool(std::string_view key)> fault);
+
     /// Opens (or creates) the store in `dataDir` (made when missing), closing any open one. A file that is
     /// not a usable database is moved aside (`prefs.db.corrupt-<time>`) with a log line and a fresh store is
     /// used. False when no file could be used: this run then keeps its values in memory only.
@@ -31,8 +48,11 @@ public:
     static float GetFloat(std::string_view key, float defaultValue = 0.0f);
     static std::string GetString(std::string_view key, std::string_view defaultValue = {});
 
-    /// Each set replaces the key's value and type. True once it is committed; false (with a log
-    /// line) when it could not be written: it still reads back in this run and `Save` retries it.
+    /// Each set replaces the key's value and type. True once it is committed (inside a batch: once
+    /// it is queued); false (with a log line) when it could not be written: it still reads back
+    /// in this run and `Save` retries it. Before each commit the file is checked to still be the
+    /// one opened: one removed or replaced (by a folder, a link, another file) is said once and
+    /// everything this run holds is written to a fresh store in its place.
     static bool SetInt(std::string_view key, int value);
     static bool SetFloat(std::string_view key, float value);
     static bool SetString(std::string_view key, std::string_view value);

@@ -137,7 +137,12 @@ struct CachedDocument {
 
 std::optional<CachedDocument> LoadCache(const fs::path& file, std::string& error) {
     std::error_code ec;
-    if (!fs::exists(file, ec)) return std::nullopt;
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (!fs::exists(status)) return std::nullopt;
+    if (fs::is_symlink(status)) {
+        error = "a symbolic link, not a file of the game's own";
+        return std::nullopt;
+    }
     auto text = FileReader::ReadRegular(file, 2 * RemoteSettings::kMaxDocumentBytes + 4096, error);
     if (!text) return std::nullopt;
     json wrapper;
@@ -562,9 +567,9 @@ void RemoteSettings::SetTimeout(std::chrono::milliseconds timeout) {
     if (s.shared) s.shared->timeoutMs = static_cast<long>(timeout.count());
 }
 
-int RemoteSettings::GetInt(std::string_view key, int defaultValue) {
+std::optional<int> RemoteSettings::FindInt(std::string_view key) {
     const Value* v = Find(key);
-    if (!v) return defaultValue;
+    if (!v) return std::nullopt;
     if (const int64_t* i = std::get_if<int64_t>(v)) {
         if (*i >= std::numeric_limits<int>::min() && *i <= std::numeric_limits<int>::max())
             return static_cast<int>(*i);
@@ -573,7 +578,11 @@ int RemoteSettings::GetInt(std::string_view key, int defaultValue) {
             *d <= std::numeric_limits<int>::max())
             return static_cast<int>(*d);
     }
-    return defaultValue;
+    return std::nullopt;
+}
+
+int RemoteSettings::GetInt(std::string_view key, int defaultValue) {
+    return FindInt(key).value_or(defaultValue);
 }
 
 float RemoteSettings::GetFloat(std::string_view key, float defaultValue) {
@@ -587,21 +596,37 @@ float RemoteSettings::GetFloat(std::string_view key, float defaultValue) {
     return defaultValue;
 }
 
-bool RemoteSettings::GetBool(std::string_view key, bool defaultValue) {
+std::optional<bool> RemoteSettings::FindBool(std::string_view key) {
     const Value* v = Find(key);
-    if (!v) return defaultValue;
+    if (!v) return std::nullopt;
     if (const bool* b = std::get_if<bool>(v)) return *b;
     if (const std::string* text = std::get_if<std::string>(v)) {
         if (EqualsNoCase(*text, "true")) return true;
         if (EqualsNoCase(*text, "false")) return false;
     }
-    return defaultValue;
+    return std::nullopt;
+}
+
+bool RemoteSettings::GetBool(std::string_view key, bool defaultValue) {
+    return FindBool(key).value_or(defaultValue);
+}
+
+std::optional<std::string> RemoteSettings::FindString(std::string_view key) {
+    const Value* v = Find(key);
+    const std::string* text = v ? std::get_if<std::string>(v) : nullptr;
+    if (!text) return std::nullopt;
+    return *text;
 }
 
 std::string RemoteSettings::GetString(std::string_view key, std::string_view defaultValue) {
+    return FindString(key).value_or(std::string(defaultValue));
+}
+
+std::string RemoteSettings::ValueText(std::string_view key) {
     const Value* v = Find(key);
-    const std::string* text = v ? std::get_if<std::string>(v) : nullptr;
-    return text ? *text : std::string(defaultValue);
+    if (!v) return {};
+    json j = std::visit([](const auto& value) { return json(value); }, *v);
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 bool RemoteSettings::HasKey(std::string_view key) {

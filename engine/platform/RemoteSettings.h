@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,12 @@ public:
     static bool GetBool(std::string_view key, bool defaultValue);
     static std::string GetString(std::string_view key, std::string_view defaultValue);
     static bool HasKey(std::string_view key);
+    /// The same reads without a default: nothing when the key is absent or holds another type.
+    static std::optional<int> FindInt(std::string_view key);
+    static std::optional<bool> FindBool(std::string_view key);
+    static std::optional<std::string> FindString(std::string_view key);
+    /// The key's value as JSON text, for messages; empty when absent.
+    static std::string ValueText(std::string_view key);
 
     /// Checks a settings document as a fetch does (a flat object of scalars within the size
     /// limit); false with the reason. Changes nothing.

@@ -1,4 +1,5 @@
 #include "game/GameSceneFixture.h"
+#include "ui/UiSceneFixture.h"
 
 #include "TestHttpServer.h"
 #include "engine/app/CommandLine.h"
@@ -9,10 +10,12 @@
 #include "engine/platform/RemoteSettings.h"
 #include "persistence/CoreConfig.h"
 #include "ui/UIProc.h"
+#include "ui/wndGameWin.h"
 
 #include <algorithm>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -212,6 +215,124 @@ TEST_F(EarlyAnswer, ReachesTheStoreOnceWhenItSubscribes) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "REMOTE_SETTINGS_UPDATED"), 1);
     EXPECT_NE(UIProc::Instance()->m_txtDebug->GetText().find("RemoteSettings COMPLETED ++ !! resp 200"),
               std::string::npos);
+}
+
+/// Remote documents that try to break the economy, through the command line's way in: level 1
+/// played and its coins collected, the next level (the interstitial pacing check), then the
+/// shop's coins video. Every hostile value is said once and the built-in value is used.
+class HostileRemote : public UiScene {
+protected:
+    /// The pointer script, with the buttons where the shipped scene puts them.
+    std::string Script() {
+        Start();
+        RunFor(0.3f);
+        const Vec2 shop = CentreOf(Obj("UI/MainMenu/Shop"));
+        UIProc::Instance()->ShowWin(2, 30);
+        RunFor(3.0f);
+        wndGameWin& win = *UIProc::Instance()->m_wndGameWin;
+        const Vec2 collect = CentreOf(*win.m_btnCoins);
+        const Vec2 noThanks = CentreOf(*win.m_btnNoThanks);
+        win.Show(false);
+        Tap(Obj("UI/MainMenu/Shop"));
+        const Vec2 coinsVideo = CentreOf(Obj("UI/Shop/CoinsVideo"));
+        m_runner.reset();
+        std::string script = "0.50 down 270 480\n0.90 up 270 480\n";
+        auto tap = [&script](float t, Vec2 p) {
+            script += std::to_string(t) + " down " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+            script +=
+                std::to_string(t + 0.1f) + " up " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+        };
+        tap(3.6f, collect);
+        tap(7.0f, noThanks);
+        tap(7.6f, shop);
+        tap(8.4f, coinsVideo);
+        return script;
+    }
+};
+
+TEST_F(HostileRemote, ValuesOutsideTheirRangeAreSaidOnceAndTheDefaultsPlay) {
+    struct Case {
+        const char* name;
+        std::string document;
+        std::vector<std::pair<std::string, std::string>> ignored; ///< key, value as said
+    };
+    const Case cases[] = {
+        {"in range", R"({"coins_per_rewarded": 45, "coins_finish_bonus_add": 0})", {}},
+        {"negative",
+         R"({"coins_per_rewarded": -1000, "coins_finish_bonus_add": -1000, "ad_interstitial_interval_day_x": -1000})",
+         {{"coins_per_rewarded", "-1000"},
+          {"coins_finish_bonus_add", "-1000"},
+          {"ad_interstitial_interval_day_x", "-1000"}}},
+        {"largest int",
+         R"({"coins_per_rewarded": 2147483647, "coins_finish_bonus_add": 2147483647,
+             "ad_interstitial_interval_day0": 2147483647})",
+         {{"coins_per_rewarded", "2147483647"},
+          {"coins_finish_bonus_add", "2147483647"},
+          {"ad_interstitial_interval_day0", "2147483647"}}},
+        {"smallest int",
+         R"({"coins_per_rewarded": -2147483648, "coins_finish_bonus_add": -2147483648,
+             "ad_interstitial_interval_day_x": -2147483648})",
+         {{"coins_per_rewarded", "-2147483648"},
+          {"coins_finish_bonus_add", "-2147483648"},
+          {"ad_interstitial_interval_day_x", "-2147483648"}}},
+        {"beyond 32 bits",
+         R"({"coins_per_rewarded": 4294967326, "coins_finish_bonus_add": 1e300,
+             "ad_interstitial_interval_day0": -9007199254740993})",
+         {{"coins_per_rewarded", "4294967326"},
+          {"coins_finish_bonus_add", "1e+300"},
+          {"ad_interstitial_interval_day0", "-9007199254740993"}}},
+        {"wrong types",
+         R"({"coins_per_rewarded": "1000", "coins_finish_bonus_add": 12.5, "ad_interstitial_interval_day_x": true,
+             "url_instargam": 7})",
+         {{"coins_per_rewarded", "\"1000\""},
+          {"coins_finish_bonus_add", "12.5"},
+          {"ad_interstitial_interval_day_x", "true"}}},
+    };
+    m_data.Write("play.txt", Script());
+    // No advert fills, so nothing covers the taps; the pacing check runs all the same.
+    m_data.Write("ads.json", R"({"fill_rate": 0.0})");
+    std::vector<std::future<ShellRun>> runs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string dir = (m_data.Path() / ("run" + std::to_string(i))).string();
+        nlohmann::json doc = nlohmann::json::parse(cases[i].document);
+        doc["ad_interstitial_start_at"] = 0;
+        m_data.Write("run" + std::to_string(i) + "/remote.json", doc.dump());
+        const std::string command =
+            std::string(ARCPARK_EXE) + " --headless --debug --frames 570 --data-dir " + dir +
+            "/data --remote-settings " + dir + "/remote.json --ads " + (m_data.Path() / "ads.json").string() +
+            " --input " + (m_data.Path() / "play.txt").string();
+        runs.push_back(std::async(std::launch::async, [command] { return RunShell(command); }));
+    }
+    int levelCoins = -1;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ShellRun run = runs[i].get();
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        ShellRun dump = RunShell(std::string(ARCPARK_EXE) + " --dump-prefs --data-dir " +
+                                 (m_data.Path() / ("run" + std::to_string(i)) / "data").string());
+        nlohmann::json prefs = nlohmann::json::parse(dump.output, nullptr, false);
+        ASSERT_TRUE(prefs.is_object()) << dump.output;
+        const int coins = prefs.value("/num_coins2/value"_json_pointer, -1);
+        EXPECT_EQ(prefs.value("/curr_level/value"_json_pointer, 0), 2) << "level 1 was played";
+        EXPECT_EQ(prefs.value("/skin_to_open/value"_json_pointer, 1), 1) << "no car was paid off";
+        EXPECT_EQ(prefs.value("/ad_counter/value"_json_pointer, 0), 1) << "the pacing check ran";
+        if (c.ignored.empty()) {
+            levelCoins = coins - 45;
+            EXPECT_GT(levelCoins, 0) << "the document's own value paid the video";
+            EXPECT_EQ(run.output.find("ignored"), std::string::npos) << run.output;
+            continue;
+        }
+        EXPECT_EQ(coins, levelCoins + 30) << "the video paid the built-in 30";
+        for (const auto& [key, value] : c.ignored) {
+            const std::string said = "RemoteSettings: ignored " + key + " = " + value + " (";
+            size_t count = 0;
+            for (size_t at = run.output.find(said); at != std::string::npos;
+                 at = run.output.find(said, at + 1))
+                ++count;
+            EXPECT_EQ(count, 1u) << said << "\n" << run.output;
+        }
+    }
 }
 
 } // namespace

@@ -89,6 +89,29 @@ TEST_F(ProgressStore, SpendCoinsOnlyWhatIsThere) {
     }
 }
 
+TEST_F(ProgressStore, CoinsStopAtZeroAndAtTheLargestIntInsteadOfWrapping) {
+    Stats& s = Stats::Instance();
+    const struct {
+        int stored, added, expected;
+    } cases[] = {
+        {10, -1000, 0}, {INT32_MAX - 5, 30, INT32_MAX}, {INT32_MAX, INT32_MAX, INT32_MAX}, {5, INT32_MIN, 0},
+        {0, -1, 0},
+    };
+    for (const auto& c : cases) {
+        s.coins(c.stored);
+        s.AddCoins(c.added);
+        EXPECT_EQ(s.coins(), c.expected) << c.stored << " + " << c.added;
+    }
+    s.coins(-3);
+    EXPECT_EQ(s.coins(), 0) << "never stored below zero";
+    s.coins(INT32_MAX);
+    EXPECT_TRUE(s.SpendCoins(INT32_MAX));
+    EXPECT_EQ(s.coins(), 0);
+    s.coins(7);
+    EXPECT_TRUE(s.SpendCoins(INT32_MIN)) << "nothing to pay";
+    EXPECT_EQ(s.coins(), 7) << "a negative price pays nothing out";
+}
+
 TEST_F(ProgressStore, NamedCountersAndParams) {
     Stats& s = Stats::Instance();
     EXPECT_EQ(s.ParamIncInt("ad_impr_banner", 1), 1);

@@ -12,6 +12,7 @@
 #include "ui/UIProc.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -230,6 +231,31 @@ TEST_F(AdFlow, AnOpportunityThatShowedNothingDoesNotHoldTheNextBack) {
     net.SetSettings(s);
     RunFor(2.5f); // the 2 s retry loads one
     EXPECT_TRUE(ADs::ShowInterstitialAuto());
+}
+
+TEST_F(AdFlow, PacingHoldsAtTheEndsOfTheIntRange) {
+    AdNetworkSettings s = Quick();
+    s.fillRate = 0; // nothing shows, so no case leaves a time behind for the next
+    UseNetwork(s);
+    StartScene();
+    RunFor(3.0f);
+    Stats& stats = Stats::Instance();
+    const int now = static_cast<int>(Time::RealtimeSinceStartup());
+    const struct {
+        std::optional<int> last;
+        int interval;
+        bool passes;
+    } cases[] = {
+        {std::nullopt, INT32_MIN, true}, {std::nullopt, INT32_MAX, true}, {now, INT32_MAX, false},
+        {INT32_MIN, INT32_MAX, true},    {INT32_MAX, 0, false},           {INT32_MAX, INT32_MIN, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.last.value_or(-1)) + " " + std::to_string(c.interval));
+        if (c.last) stats.SetTempVar("last_show_interstitial_time", *c.last);
+        const int before = CountEvents("SHOW_INTERSTITIAL");
+        EXPECT_FALSE(ADs::ShowInterstitialInterval(c.interval));
+        EXPECT_EQ(CountEvents("SHOW_INTERSTITIAL"), before + (c.passes ? 1 : 0));
+    }
 }
 
 TEST_F(AdFlow, ShowAtLevelAndTheDayKeyedIntervalComeFromRemoteSettings) {

@@ -233,6 +233,15 @@ TEST(CommandLine, DumpPrefsReadsWithoutChangingAnything) {
     std::filesystem::permissions(data, std::filesystem::perms::owner_all);
     EXPECT_EQ(dump.exitCode, 0) << dump.output;
     EXPECT_NE(dump.output.find("\"first_start_day\""), std::string::npos) << dump.output;
+
+    // A link in place of the store is not read through.
+    const std::string linked = dir.Path().string() + "/linked";
+    std::filesystem::create_directories(linked);
+    std::filesystem::create_symlink(data + "/prefs.db", linked + "/prefs.db");
+    Result viaLink = RunArcpark("--dump-prefs --data-dir " + linked);
+    EXPECT_EQ(viaLink.exitCode, 1) << viaLink.output;
+    EXPECT_NE(viaLink.output.find(linked + "/prefs.db: a symbolic link"), std::string::npos)
+        << viaLink.output;
 }
 
 TEST(CommandLine, CheckContentListsEveryProblemOnce) {

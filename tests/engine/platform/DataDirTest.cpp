@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -92,4 +95,74 @@ TEST(DataDir, FolderThatCannotBeMadeIsReported) {
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find(wanted.string()), std::string::npos) << log.lines[0];
     EXPECT_NE(log.lines[0].find("not a folder"), std::string::npos) << log.lines[0];
+}
+
+TEST(DataDir, OwnFilesAreNotOpenedThroughLinks) {
+    TempDir dir;
+    TempDir elsewhere;
+    dir.Write("plain/old.txt", "");
+    fs::create_directory_symlink(elsewhere.Path(), dir.Path() / "linked");
+    elsewhere.Write("theirs.txt", "theirs");
+    fs::create_symlink(elsewhere.Path() / "theirs.txt", dir.Path() / "plain" / "link.txt");
+    struct Case {
+        const char* relative;
+        bool opens;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"plain/new.txt", true, ""},
+        {"made/on/the/way.txt", true, ""},
+        {"linked/new.txt", false, "linked is a symbolic link, not a folder of the game's own"},
+        {"plain/link.txt", false, "link.txt is a symbolic link, not a file of the game's own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relative);
+        std::string error;
+        const int fd = DataDir::OpenOwnFile(dir.Path(), c.relative, O_WRONLY | O_CREAT | O_APPEND, error);
+        EXPECT_EQ(fd >= 0, c.opens) << error;
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, "x", 1), 1);
+            ::close(fd);
+            EXPECT_TRUE(fs::is_regular_file(dir.Path() / c.relative));
+        } else {
+            EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        }
+    }
+    std::ifstream theirs(elsewhere.Path() / "theirs.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(theirs), {}), "theirs");
+    EXPECT_FALSE(fs::exists(elsewhere.Path() / "new.txt"));
+
+    // The cache's atomic replace: a link at its name is replaced, not written through.
+    std::string error;
+    ASSERT_TRUE(DataDir::WriteFileAtomically(dir.Path() / "plain" / "link.txt", "ours", error)) << error;
+    EXPECT_FALSE(fs::is_symlink(dir.Path() / "plain" / "link.txt"));
+    std::ifstream after(elsewhere.Path() / "theirs.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), "theirs");
+}
+
+// The game run from the command line with its analytics folder and settings cache pointing
+// elsewhere: it plays on and writes nothing there.
+TEST(DataDir, TheGameWritesNothingThroughLinksInItsDataFolder) {
+    TempDir dir;
+    TempDir elsewhere;
+    const fs::path data = dir.Path() / "data";
+    fs::create_directories(data);
+    fs::create_directory_symlink(elsewhere.Path(), data / "analytics");
+    elsewhere.Write("cache.json", "someone else's");
+    fs::create_symlink(elsewhere.Path() / "cache.json", data / "remote_settings.json");
+    dir.Write("remote.json", R"({"coins_per_rewarded": 45})");
+    ShellRun run = RunShell(std::string(ARCPARK_EXE) + " --headless --frames 60 --data-dir " + data.string() +
+                            " --remote-settings " + (dir.Path() / "remote.json").string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("analytics is a symbolic link, not a folder of the game's own"),
+              std::string::npos)
+        << run.output;
+    std::vector<fs::path> there;
+    for (const auto& entry : fs::directory_iterator(elsewhere.Path()))
+        there.push_back(entry.path().filename());
+    EXPECT_EQ(there, std::vector<fs::path>{"cache.json"});
+    std::ifstream cache(elsewhere.Path() / "cache.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cache), {}), "someone else's");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "remote_settings.json")))
+        << "the fetched settings are cached in a file of the game's own";
 }

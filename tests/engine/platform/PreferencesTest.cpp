@@ -172,6 +172,7 @@ TEST_F(PreferencesTest, FirstUseOpensTheStoreInTheDataFolder) {
     DataDir::Set({});
     ASSERT_TRUE(Preferences::Open(other.Path() / "nested"));
     EXPECT_EQ(Preferences::GetInt("curr_level", 1), 4);
+    Preferences::Close(); // before its folder goes
 }
 
 namespace {
@@ -480,4 +481,189 @@ TEST_F(PreferencesTest, DumpListsEveryKeyWithTypeAndValue) {
     EXPECT_EQ(dump["float_nan"], (nlohmann::json{{"type", "float"}, {"value", nullptr}}));
     // Bytes that are not UTF-8 come out as U+FFFD rather than breaking the dump.
     EXPECT_EQ(dump["bad\xef\xbf\xbd"], (nlohmann::json{{"type", "string"}, {"value", "text\xef\xbf\xbd"}}));
+}
+
+namespace {
+/// The value of `key` as the store's file holds it, read by another connection; empty when absent.
+std::string OnDisk(const fs::path& file, const std::string& key) {
+    OtherConnection other(file);
+    return other.Text(("SELECT value FROM prefs WHERE key = '" + key + "'").c_str());
+}
+} // namespace
+
+TEST_F(PreferencesTest, BatchLandsInTheFileOnceWhenTheOutermostEnds) {
+    Preferences::SetInt("num_coins2", 500);
+    {
+        Preferences::Batch outer;
+        Preferences::SetInt("num_coins2", 0);
+        {
+            Preferences::Batch inner;
+            Preferences::SetInt("skin", 6);
+            Preferences::DeleteKey("rew_counter");
+        }
+        EXPECT_EQ(OnDisk(File(), "num_coins2"), "500") << "the inner batch joined the outer one";
+        EXPECT_EQ(OnDisk(File(), "skin"), "");
+        Preferences::SetString("shop_mask", "1111111");
+        EXPECT_EQ(Preferences::GetInt("skin", 0), 6) << "reads see the batch at once";
+    }
+    EXPECT_EQ(OnDisk(File(), "num_coins2"), "0");
+    EXPECT_EQ(OnDisk(File(), "skin"), "6");
+    EXPECT_EQ(OnDisk(File(), "shop_mask"), "1111111");
+    Reopen();
+    EXPECT_EQ(Preferences::GetInt("num_coins2", -1), 0);
+    EXPECT_EQ(Preferences::GetString("shop_mask", ""), "1111111");
+}
+
+TEST_F(PreferencesTest, BatchThatCannotBeWrittenLeavesTheFileAsBefore) {
+    Preferences::SetInt("num_coins2", 500);
+    Preferences::SetInt("skin", 0);
+    int rows = 0;
+    Preferences::SetWriteFault([&rows](std::string_view) { return ++rows == 3; });
+    {
+        LogCapture log;
+        Preferences::Batch batch;
+        Preferences::SetInt("num_coins2", 0);
+        Preferences::SetInt("skin", 6);
+        Preferences::SetString("shop_mask", "1111111");
+        Preferences::SetInt("skin_to_open", 7);
+    }
+    Preferences::SetWriteFault(nullptr);
+    EXPECT_EQ(rows, 3) << "the fourth row is not tried once the third failed";
+    EXPECT_EQ(OnDisk(File(), "num_coins2"), "500");
+    EXPECT_EQ(OnDisk(File(), "skin"), "0");
+    EXPECT_EQ(OnDisk(File(), "shop_mask"), "");
+    EXPECT_EQ(Preferences::GetInt("skin", 0), 6) << "the run goes on with the change";
+
+    // A single set afterwards commits alone; the next save brings the whole batch.
+    EXPECT_TRUE(Preferences::SetInt("curr_level", 4));
+    EXPECT_EQ(OnDisk(File(), "skin"), "0");
+    EXPECT_TRUE(Preferences::Save());
+    Reopen();
+    EXPECT_EQ(Preferences::GetInt("num_coins2", -1), 0);
+    EXPECT_EQ(Preferences::GetInt("skin", 0), 6);
+    EXPECT_EQ(Preferences::GetString("shop_mask", ""), "1111111");
+    EXPECT_EQ(Preferences::GetInt("skin_to_open", 0), 7);
+    EXPECT_EQ(Preferences::GetInt("curr_level", 0), 4);
+}
+
+TEST_F(PreferencesTest, ProcessKilledInsideABatchCommitLeavesNoneOfIt) {
+    Preferences::SetInt("num_coins2", 500);
+    Preferences::Close();
+    int reported = RunKilledChild(
+        m_dir.Path(),
+        [](int fd) {
+            int rows = 0;
+            Preferences::SetWriteFault([&rows](std::string_view) {
+                if (++rows == 3) ::kill(::getpid(), SIGKILL);
+                return false;
+            });
+            Report(fd, 1);
+            Preferences::Batch batch;
+            Preferences::SetInt("num_coins2", 0);
+            Preferences::SetInt("skin", 6);
+            Preferences::SetString("shop_mask", std::string(3000, '1')); // spills over pages
+            Preferences::SetInt("skin_to_open", 7);
+        },
+        0);
+    ASSERT_EQ(reported, 1);
+    ASSERT_TRUE(Preferences::Open(m_dir.Path()));
+    EXPECT_EQ(Preferences::GetInt("num_coins2", -1), 500);
+    EXPECT_FALSE(Preferences::HasKey("skin"));
+    EXPECT_FALSE(Preferences::HasKey("shop_mask"));
+}
+
+namespace {
+struct TakenAwayCase {
+    const char* name;
+    const char* said;
+    std::function<void(const fs::path& file, const fs::path& elsewhere)> replace;
+};
+const TakenAwayCase kTakenAwayCases[] = {
+    {"removed", "was removed", [](const fs::path&, const fs::path&) {}},
+    {"a folder in its place", "was replaced by a folder",
+     [](const fs::path& file, const fs::path&) { fs::create_directory(file); }},
+    {"a link to another file in its place", "was replaced by a symbolic link",
+     [](const fs::path& file, const fs::path& elsewhere) {
+         WriteAll(elsewhere, "someone else's file");
+         fs::create_symlink(elsewhere, file);
+     }},
+    {"another store in its place", "was replaced by another file",
+     [](const fs::path& file, const fs::path&) {
+         OtherConnection other(file);
+         other.Exec("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);"
+                    "INSERT INTO prefs VALUES ('num_coins2', 'int', 99999)");
+     }},
+};
+} // namespace
+
+TEST_F(PreferencesTest, StoreFileTakenAwayMidRunIsSaidOnceAndWrittenAfresh) {
+    for (const auto& c : kTakenAwayCases) {
+        SCOPED_TRACE(c.name);
+        Preferences::Close();
+        for (const auto& entry : fs::directory_iterator(m_dir.Path()))
+            fs::remove_all(entry.path());
+        TempDir other;
+        const fs::path elsewhere = other.Path() / "elsewhere.db";
+        ASSERT_TRUE(Preferences::Open(m_dir.Path()));
+        Preferences::SetInt("curr_level", 7);
+        Preferences::SetString("shop_mask", "1011");
+
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(File().string() + suffix);
+        c.replace(File(), elsewhere);
+
+        LogCapture log;
+        EXPECT_TRUE(Preferences::SetInt("num_coins2", 40));
+        EXPECT_TRUE(Preferences::SetInt("skin", 2));
+        std::vector<std::string> said;
+        for (const auto& line : log.lines)
+            if (line.find("while the game ran") != std::string::npos) said.push_back(line);
+        ASSERT_EQ(said.size(), 1u) << "said once";
+        EXPECT_NE(said[0].find(File().string() + " " + c.said), std::string::npos) << said[0];
+
+        // The fresh store holds the whole run, the earlier values too.
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(File())));
+        EXPECT_EQ(OnDisk(File(), "curr_level"), "7");
+        EXPECT_EQ(OnDisk(File(), "shop_mask"), "1011");
+        EXPECT_EQ(OnDisk(File(), "num_coins2"), "40");
+        EXPECT_EQ(OnDisk(File(), "skin"), "2");
+        if (fs::exists(elsewhere)) {
+            EXPECT_EQ(ReadAll(elsewhere), "someone else's file") << "the link was followed";
+        }
+        Reopen();
+        EXPECT_EQ(Preferences::GetInt("curr_level", 1), 7);
+        EXPECT_EQ(Preferences::GetInt("num_coins2", 0), 40);
+    }
+}
+
+TEST_F(PreferencesTest, StoreFileRemovedAfterTheLastWriteIsWrittenAgainAtClose) {
+    Preferences::SetInt("curr_level", 9);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(File().string() + suffix);
+    {
+        LogCapture log;
+        Preferences::Close();
+        EXPECT_TRUE(log.Contains("was removed"));
+    }
+    ASSERT_TRUE(Preferences::Open(m_dir.Path()));
+    EXPECT_EQ(Preferences::GetInt("curr_level", 1), 9);
+}
+
+TEST_F(PreferencesTest, LinkInPlaceOfTheStoreAtStartIsMovedAsideNotFollowed) {
+    Preferences::Close();
+    for (const auto& entry : fs::directory_iterator(m_dir.Path()))
+        fs::remove_all(entry.path());
+    TempDir other;
+    {
+        OtherConnection target(other.Path() / "theirs.db");
+        target.Exec("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)");
+    }
+    const std::string theirs = ReadAll(other.Path() / "theirs.db");
+    fs::create_symlink(other.Path() / "theirs.db", File());
+    LogCapture log;
+    ASSERT_TRUE(Preferences::Open(m_dir.Path()));
+    EXPECT_TRUE(log.Contains("moved it to"));
+    EXPECT_TRUE(Preferences::SetInt("curr_level", 3));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(File())));
+    EXPECT_EQ(ReadAll(other.Path() / "theirs.db"), theirs) << "written through the link";
 }
