@@ -21,7 +21,7 @@ TEST_F(RampCrossings, ParkWithASmallErrorEitherSide) {
     } const cases[] = {
         {"ramp beside the straight way, crossed at a slight angle", 2, 1, -15, 0.4f},
         {"ramp in front of the pits, by night", 3, 1, 0, 0.4f},
-        {"ramp off the centre line over two pits, with traffic", 6, 1, -11, 0.85f},
+        {"ramp off the centre line over two pits, with traffic", 6, 1, -11, 0.4f},
     };
     for (const auto& c : cases) {
         for (float off = -6; off <= 6; off += 2) {
