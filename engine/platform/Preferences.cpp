@@ -122,6 +122,7 @@ struct PrefsState {
     sqlite3_stmt* removeAll = nullptr;
     fs::path file;
     bool opened = false;
+    bool memoryOnly = false; ///< no file by choice: changes count as committed
     // Every value lives here too: reads never touch the disk, and a change the disk refused still
     // reads back in this run.
     std::map<std::string, Value, std::less<>> values;
@@ -406,7 +407,7 @@ bool Store(std::string_view key, Value value) {
         it = s.values.emplace(std::string(key), std::move(value)).first;
     else
         it->second = std::move(value);
-    if (!s.db) return false;
+    if (!s.db) return s.memoryOnly;
     if (WriteRow(s, key, it->second)) {
         MarkSaved(s, key);
         return true;
@@ -443,7 +444,7 @@ bool Preferences::Open(const fs::path& dataDir) {
     if (!DataDir::CreateDurably(dataDir, folderError)) {
         if (!folderSaid)
             Log::Write("Preferences: cannot use the folder " + dataDir.string() + " (" + folderError +
-                   "); playing with defaults, nothing will be kept");
+                       "); playing with defaults, nothing will be kept");
         return false;
     }
 
@@ -493,6 +494,14 @@ void Preferences::Close() {
     s.clearUnsaved = false;
     s.file.clear();
     s.opened = false;
+    s.memoryOnly = false;
+}
+
+void Preferences::OpenInMemory() {
+    Close();
+    PrefsState& s = State();
+    s.opened = true;
+    s.memoryOnly = true;
 }
 
 void Preferences::SetSyncMode(SyncMode mode) {
@@ -539,7 +548,7 @@ bool Preferences::DeleteKey(std::string_view key) {
     PrefsState& s = Ensure();
     auto it = s.values.find(key);
     if (it != s.values.end()) s.values.erase(it);
-    if (!s.db) return false;
+    if (!s.db) return s.memoryOnly;
     if (DeleteRow(s, key)) {
         MarkSaved(s, key);
         return true;
@@ -553,7 +562,7 @@ bool Preferences::DeleteAll() {
     PrefsState& s = Ensure();
     s.values.clear();
     s.unsaved.clear();
-    if (!s.db) return false;
+    if (!s.db) return s.memoryOnly;
     if (Step(s.removeAll)) {
         s.clearUnsaved = false;
         return true;
@@ -565,7 +574,7 @@ bool Preferences::DeleteAll() {
 
 bool Preferences::Save() {
     PrefsState& s = Ensure();
-    if (!s.db) return false;
+    if (!s.db) return s.memoryOnly;
     if (!s.clearUnsaved && s.unsaved.empty()) return true;
 
     // One transaction, so a retry lands whole or not at all.
