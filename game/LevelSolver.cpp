@@ -273,6 +273,7 @@ void Refine(App& app, int level, int stage, Tried& tried, int& loIn, int loOut, 
 struct Scan {
     int min, max, centre, step, batch, enough;
     bool firstRun = false;
+    bool coarse = false; ///< runs as found on the grid, ends not narrowed
 };
 
 std::vector<Window> ScanWindows(App& app, int level, int stage, const Scan& scan, Tried& tried,
@@ -326,8 +327,9 @@ std::vector<Window> ScanWindows(App& app, int level, int stage, const Scan& scan
                 continue;
             }
             Window w{r.lo, r.hi};
-            Refine(app, level, stage, tried, w.lo, std::max(r.lo - scan.step, scan.min - 1), w.hi,
-                   std::min(r.hi + scan.step, scan.max + 1), shotAt);
+            if (!scan.coarse)
+                Refine(app, level, stage, tried, w.lo, std::max(r.lo - scan.step, scan.min - 1), w.hi,
+                       std::min(r.hi + scan.step, scan.max + 1), shotAt);
             windows.push_back(w);
         }
         for (const Window& w : windows)
@@ -410,8 +412,10 @@ StageAnswer SolveStage(App& app, int level, int stage) {
 
     Tried still;
     auto stillShot = [&](int drag) { return Shot{drag, kFirstWait, answer.timed}; };
-    auto windows =
-        ScanWindows(app, level, stage, {-half, half, 0, kDragStep, kDragBatch, needPx}, still, stillShot);
+    // With traffic the still layout only suggests drags: the window printed is measured later.
+    Scan stillScan{-half, half, 0, kDragStep, kDragBatch, needPx};
+    stillScan.coarse = answer.timed;
+    auto windows = ScanWindows(app, level, stage, stillScan, still, stillShot);
     std::sort(windows.begin(), windows.end(),
               [](const Window& a, const Window& b) { return a.Width() > b.Width(); });
     if (windows.empty()) {
