@@ -11,6 +11,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/RemoteSettings.h"
 #include "game/AssetCointainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
@@ -29,6 +30,7 @@
 #include <map>
 #include <poll.h>
 #include <semaphore.h>
+#include <set>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -167,8 +169,46 @@ struct TryResult {
     LevelSolver::Outcome outcome;
 };
 
-/// Plays every shot from the current state of the game, which this process keeps as it is: a
-/// forked copy runs the clock forward and forks one more copy for each shot at its press time.
+/// Frames since the ready stage's moment that the solving process has run.
+int s_frame = 0;
+
+/// Forks one copy of this process for each shot at its press time, running the clock forward from
+/// `frame`, and waits for them all.
+void ForkShots(App& app, int level, int stage, const std::vector<Shot>& shots, int frame,
+               TryResult* results) {
+    std::vector<size_t> order(shots.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return shots[a].wait < shots[b].wait; });
+    std::map<pid_t, size_t> running;
+    for (size_t i : order) {
+        for (; frame < shots[i].wait; ++frame)
+            app.StepFrame(App::kHeadlessFrameTime);
+        TakeSlot();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            results[i].outcome = PlayShot(app, level, stage, shots[i], true, nullptr);
+            results[i].done = 1;
+            sem_post(s_slots);
+            _exit(0);
+        }
+        if (pid < 0)
+            sem_post(s_slots);
+        else
+            running[pid] = i;
+    }
+    for (const auto& [pid, i] : running) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        // A try that died gave its slot back through nobody.
+        if (!results[i].done) sem_post(s_slots);
+    }
+}
+
+/// Plays every shot from the current state of the game, which this process keeps as it is. Shots
+/// pressed later than now are forked from a copy that runs the clock on.
 std::vector<LevelSolver::Outcome> PlayTries(App& app, int level, int stage, const std::vector<Shot>& shots) {
     std::vector<LevelSolver::Outcome> outcomes(shots.size());
     if (shots.empty()) return outcomes;
@@ -176,40 +216,13 @@ std::vector<LevelSolver::Outcome> PlayTries(App& app, int level, int stage, cons
     if (!results) return outcomes;
     std::fflush(stdout);
     std::fflush(stderr);
-    const pid_t clock = fork();
-    if (clock == 0) {
-        std::vector<size_t> order(shots.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](size_t a, size_t b) { return shots[a].wait < shots[b].wait; });
-        std::map<pid_t, size_t> running;
-        int frame = 0;
-        for (size_t i : order) {
-            for (; frame < shots[i].wait; ++frame)
-                app.StepFrame(App::kHeadlessFrameTime);
-            TakeSlot();
-            const pid_t pid = fork();
-            if (pid == 0) {
-                results[i].outcome = PlayShot(app, level, stage, shots[i], true, nullptr);
-                results[i].done = 1;
-                sem_post(s_slots);
-                _exit(0);
-            }
-            if (pid < 0)
-                sem_post(s_slots);
-            else
-                running[pid] = i;
-        }
-        int status = 0;
-        for (pid_t pid; (pid = wait(&status)) > 0;) {
-            auto it = running.find(pid);
-            // A try that died gave its slot back through nobody.
-            if (it != running.end() && !results[it->second].done) sem_post(s_slots);
-        }
+    const bool now = std::all_of(shots.begin(), shots.end(), [](const Shot& s) { return s.wait == s_frame; });
+    if (now) {
+        ForkShots(app, level, stage, shots, s_frame, results);
+    } else if (const pid_t clock = fork(); clock == 0) {
+        ForkShots(app, level, stage, shots, s_frame, results);
         _exit(0);
-    }
-    if (clock > 0) {
+    } else if (clock > 0) {
         int status = 0;
         while (waitpid(clock, &status, 0) < 0 && errno == EINTR) {
         }
@@ -260,6 +273,7 @@ void Refine(App& app, int level, int stage, Tried& tried, int& loIn, int loOut, 
 struct Scan {
     int min, max, centre, step, batch, enough;
     bool firstRun = false;
+    bool coarse = false; ///< runs as found on the grid, ends not narrowed
 };
 
 std::vector<Window> ScanWindows(App& app, int level, int stage, const Scan& scan, Tried& tried,
@@ -271,50 +285,82 @@ std::vector<Window> ScanWindows(App& app, int level, int stage, const Scan& scan
         if (up <= scan.max) samples.push_back(up);
         if (k > 0 && down >= scan.min) samples.push_back(down);
     }
+    auto inRange = [&](int v) { return v >= scan.min && v <= scan.max; };
+    std::set<int> grid; // the samples tried by this scan
+    std::set<int> skipped;
     std::vector<Window> windows;
-    std::vector<int> grid; // the samples tried, in order
     size_t next = 0;
-    auto measured = [&](int v) {
-        for (const Window& w : windows)
-            if (v >= w.lo && v <= w.hi) return true;
-        return false;
+    struct Run {
+        int lo, hi;
+        bool loOpen, hiOpen;
     };
-    while (next < samples.size()) {
-        std::vector<int> keys(samples.begin() + static_cast<long>(next),
-                              samples.begin() +
-                                  static_cast<long>(std::min(samples.size(), next + scan.batch)));
-        next += keys.size();
-        std::vector<Shot> shots;
-        for (int k : keys)
-            shots.push_back(shotAt(k));
-        auto outcomes = PlayTries(app, level, stage, shots);
-        for (size_t i = 0; i < keys.size(); ++i) {
-            tried[keys[i]] = outcomes[i];
-            grid.push_back(keys[i]);
+    for (;;) {
+        // Runs of parking samples on the grid; an end is open while its neighbour is untried.
+        std::vector<Run> runs;
+        for (auto it = grid.begin(); it != grid.end(); ++it) {
+            if (!Parks(tried, *it)) continue;
+            int hi = *it;
+            while (grid.count(hi + scan.step) && Parks(tried, hi + scan.step))
+                hi += scan.step;
+            const int lo = *it;
+            it = grid.find(hi);
+            runs.push_back({lo, hi, inRange(lo - scan.step) && !grid.count(lo - scan.step),
+                            inRange(hi + scan.step) && !grid.count(hi + scan.step)});
         }
-        std::sort(grid.begin(), grid.end());
-        // Runs of parking samples whose neighbours on the grid failed or lie outside the range.
-        for (size_t i = 0; i < grid.size(); ++i) {
-            if (!Parks(tried, grid[i]) || measured(grid[i])) continue;
-            size_t j = i;
-            while (j + 1 < grid.size() && grid[j + 1] == grid[j] + scan.step && Parks(tried, grid[j + 1]))
-                ++j;
-            const int lo = grid[i], hi = grid[j];
-            const bool loClosed = lo - scan.step < scan.min || (i > 0 && grid[i - 1] == lo - scan.step);
-            const bool hiClosed =
-                hi + scan.step > scan.max || (j + 1 < grid.size() && grid[j + 1] == hi + scan.step);
-            if (loClosed && hiClosed) {
-                Window w{lo, hi};
-                Refine(app, level, stage, tried, w.lo, std::max(lo - scan.step, scan.min - 1), w.hi,
-                       std::min(hi + scan.step, scan.max + 1), shotAt);
-                windows.push_back(w);
+        const bool centreParks = Parks(tried, scan.centre);
+        auto wanted = [&](const Run& r) {
+            // Looking for the run at the centre, the others do not count.
+            if (scan.firstRun) return !centreParks || (r.lo <= scan.centre && scan.centre <= r.hi);
+            return true;
+        };
+        // Measure each closed run that could still be the widest.
+        for (const Run& r : runs) {
+            if (r.loOpen || r.hiOpen || !wanted(r) || skipped.count(r.lo)) continue;
+            if (std::any_of(windows.begin(), windows.end(),
+                            [&](const Window& w) { return w.lo <= r.lo && r.hi <= w.hi; }))
+                continue;
+            int best = 0;
+            for (const Window& w : windows)
+                best = std::max(best, w.Width());
+            if ((scan.firstRun && !windows.empty()) || r.hi - r.lo + 2 * scan.step - 1 <= best) {
+                skipped.insert(r.lo);
+                continue;
             }
-            i = j;
+            Window w{r.lo, r.hi};
+            if (!scan.coarse)
+                Refine(app, level, stage, tried, w.lo, std::max(r.lo - scan.step, scan.min - 1), w.hi,
+                       std::min(r.hi + scan.step, scan.max + 1), shotAt);
+            windows.push_back(w);
         }
         for (const Window& w : windows)
             if (scan.firstRun || w.Width() >= scan.enough) return windows;
+        // Close the open runs first, then go on outwards.
+        std::set<int> keys;
+        for (const Run& r : runs) {
+            if (!wanted(r)) continue;
+            for (int k = 1; k <= 2; ++k) {
+                if (r.loOpen && inRange(r.lo - k * scan.step)) keys.insert(r.lo - k * scan.step);
+                if (r.hiOpen && inRange(r.hi + k * scan.step)) keys.insert(r.hi + k * scan.step);
+            }
+        }
+        for (auto it = keys.begin(); it != keys.end();)
+            it = grid.count(*it) ? keys.erase(it) : std::next(it);
+        for (; keys.empty() && next < samples.size(); ++next)
+            while (next < samples.size() && keys.size() < static_cast<size_t>(scan.batch)) {
+                if (!grid.count(samples[next])) keys.insert(samples[next]);
+                ++next;
+            }
+        if (keys.empty()) return windows;
+        std::vector<int> batch(keys.begin(), keys.end());
+        std::vector<Shot> shots;
+        for (int k : batch)
+            shots.push_back(shotAt(k));
+        auto outcomes = PlayTries(app, level, stage, shots);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            tried[batch[i]] = outcomes[i];
+            grid.insert(batch[i]);
+        }
     }
-    return windows;
 }
 
 const Window* Widest(const std::vector<Window>& windows, int centre) {
@@ -366,8 +412,10 @@ StageAnswer SolveStage(App& app, int level, int stage) {
 
     Tried still;
     auto stillShot = [&](int drag) { return Shot{drag, kFirstWait, answer.timed}; };
-    auto windows =
-        ScanWindows(app, level, stage, {-half, half, 0, kDragStep, kDragBatch, needPx}, still, stillShot);
+    // With traffic the still layout only suggests drags: the window printed is measured later.
+    Scan stillScan{-half, half, 0, kDragStep, kDragBatch, needPx};
+    stillScan.coarse = answer.timed;
+    auto windows = ScanWindows(app, level, stage, stillScan, still, stillShot);
     std::sort(windows.begin(), windows.end(),
               [](const Window& a, const Window& b) { return a.Width() > b.Width(); });
     if (windows.empty()) {
@@ -415,12 +463,6 @@ StageAnswer SolveStage(App& app, int level, int stage) {
         auto runs = ScanWindows(app, level, stage,
                                 {kFirstWait, kLongestWait, kFirstWait, kWaitStep, kWaitBatch, needFrames},
                                 presses, pressShot);
-        // Nothing on the coarse grid: look closer, to tell a lucky moment from none at all.
-        if (runs.empty())
-            runs =
-                ScanWindows(app, level, stage,
-                            {kFirstWait, kLongestWait, kFirstWait, kWaitStep / 4, kWaitBatch * 3, needFrames},
-                            presses, pressShot);
         if (runs.empty()) continue;
         const Window* run = nullptr;
         for (const Window& r : runs)
@@ -574,12 +616,15 @@ int SolveLevel(int level, int fd, const std::string& scriptPath) {
                          stage + 1, level);
             return 3;
         }
+        // Every press comes at least this late, so the tries fork from here.
+        app.RunFrames(kFirstWait);
+        s_frame = kFirstWait;
         StageAnswer answer = SolveStage(app, level, stage);
         std::string line;
         if (!Report(line, level, stage, answer)) result = 1;
         say(line);
         if (answer.outcome.parks) {
-            app.RunFrames(answer.shot.wait);
+            app.RunFrames(answer.shot.wait - s_frame);
             LevelSolver::Outcome played = PlayShot(app, level, stage, answer.shot, false, &script);
             if (played.parks) continue;
             // A try and its replay start from the same state, so this does not happen.
@@ -688,6 +733,9 @@ LevelSolver::Outcome LevelSolver::Try(int level, int stage, const Drag& drag, st
 int LevelSolver::Run(const Options& options) {
     const auto wallStart = std::chrono::steady_clock::now();
     ScratchData scratch;
+    // Forked copies get only the forking thread: no service may have a worker of its own running.
+    // The game is proved with the built-in remote values.
+    RemoteSettings::Shutdown();
     Preferences::OpenInMemory();
     const int jobs =
         options.jobs > 0 ? options.jobs : std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));

@@ -195,6 +195,13 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     if (scriptOption->count() && !(solve && levelOption->count()))
         return Usage("--script works only with --solve --level N");
     if (scriptOption->count() && solveScript.empty()) return Usage("--script needs a file name");
+    if (scriptOption->count()) {
+        std::error_code ec;
+        const fs::path folder = fs::absolute(solveScript, ec).parent_path();
+        if (!fs::is_directory(folder, ec))
+            return Usage("--script " + solveScript + ": the folder " + folder.string() + " does not exist");
+        if (fs::is_directory(solveScript, ec)) return Usage("--script " + solveScript + " is a folder");
+    }
     if (solve) options.headless = true;
     if (!options.screenshotPath.empty()) {
         if (options.headless)

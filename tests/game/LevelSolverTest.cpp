@@ -80,15 +80,20 @@ std::vector<StageLine> StageLines(const std::string& out, int level) {
 class ShippedLevel : public testing::TestWithParam<int> {};
 
 // Every shipped level must be fair as played: each stage parks with a drag window and, with
-// traffic, a run of press times a player can hit.
-TEST_P(ShippedLevel, EveryStageParksWithFairWindows) {
+// traffic, a run of press times a player can hit. The printed answers, played as one pointer
+// script through the shipped game from a player at that level, park every stage in turn: the
+// level is finished and the next one stored.
+TEST_P(ShippedLevel, ParksEveryStageFairlyAndTheAnswersFinishTheLevel) {
     const int level = GetParam();
     const int stages = StageCount(ShippedLevelFiles().at(static_cast<size_t>(level - 1)));
     const int minDrag = level <= 10 ? 24 : 12;
     const float minPress = level <= 10 ? 0.6f : 0.4f;
+    TempDir dir;
+    const auto script = dir.Path() / "answers.txt";
     int status = 0;
-    const std::string out =
-        RunExe("--headless --solve --jobs 4 --remote-settings '' --level " + std::to_string(level), status);
+    const std::string out = RunExe("--headless --solve --jobs 4 --remote-settings '' --level " +
+                                       std::to_string(level) + " --script " + script.string(),
+                                   status);
     EXPECT_EQ(status, 0) << out;
     const auto lines = StageLines(out, level);
     EXPECT_EQ(static_cast<int>(lines.size()), stages) << out;
@@ -101,19 +106,8 @@ TEST_P(ShippedLevel, EveryStageParksWithFairWindows) {
         }
     }
     EXPECT_NE(out.find(" s wall, "), std::string::npos) << "says what it cost: " << out;
-}
 
-// The printed answers, played as one pointer script through the shipped game from a player at that
-// level, park every stage in turn: the level is finished and the next one stored.
-TEST_P(ShippedLevel, PrintedAnswersReplayedThroughTheGameFinishTheLevel) {
-    const int level = GetParam();
-    TempDir dir;
-    const auto script = dir.Path() / "answers.txt";
-    int status = 0;
-    const std::string solved = RunExe("--headless --solve --jobs 4 --remote-settings '' --level " +
-                                          std::to_string(level) + " --script " + script.string(),
-                                      status);
-    ASSERT_TRUE(std::filesystem::exists(script)) << solved;
+    ASSERT_TRUE(std::filesystem::exists(script)) << out;
     double last = 0;
     {
         std::ifstream in(script);
@@ -121,7 +115,6 @@ TEST_P(ShippedLevel, PrintedAnswersReplayedThroughTheGameFinishTheLevel) {
             if (!line.empty() && line[0] != '#') last = std::stod(line);
     }
     ASSERT_GT(last, 0) << "the script holds the shots";
-
     const auto data = dir.Path() / "data";
     Preferences::Open(data);
     Stats::Reset();
@@ -135,7 +128,9 @@ TEST_P(ShippedLevel, PrintedAnswersReplayedThroughTheGameFinishTheLevel) {
     EXPECT_EQ(status, 0) << played;
     std::string json, error;
     ASSERT_TRUE(Preferences::DumpFile(data, json, error)) << error;
-    EXPECT_EQ(nlohmann::json::parse(json)["curr_level"]["value"], level + 1) << solved << json;
+    EXPECT_EQ(nlohmann::json::parse(json)["curr_level"]["value"], level + 1)
+        << "the answers replayed did not finish the level\n"
+        << out << json;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevel, testing::ValuesIn(ShippedLevelNumbers()),
@@ -143,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevel, testing::ValuesIn(ShippedLevelNu
                              return "Level" + std::to_string(param.param);
                          });
 
-// A door that stands in the lane and opens for a moment only: the still layout parks, but with
-// the door working a player would have to hit its opening to the tenth of a second.
+// A door that stands in the lane and opens for a moment only: the still layout parks with a wide
+// drag window, but with the door working a player would have to press within about 0.2 s.
 constexpr const char* kLuckyDoorLevel = R"({"name": "LuckyDoor",
   "components": [{"type": "LevelController", "m_levelParts": ["Stage0"]}],
   "children": [
@@ -164,7 +159,7 @@ constexpr const char* kLuckyDoorLevel = R"({"name": "LuckyDoor",
        {"name": "Door", "components": [{"type": "MoveBetweenPoints", "LoopMode": "PingPong",
           "m_movedRigidbogy": "Stage0/Door/Car", "m_moveTriggers": ["Stage0/Door/Car"],
           "m_movePoints": ["Stage0/Door/Points/0", "Stage0/Door/Points/1", "Stage0/Door/Points/2"],
-          "m_movePointsTime": [1, 1, 0.12], "m_lookAtPoint": true, "m_rotationSpeed": 6}],
+          "m_movePointsTime": [1, 1, 0.3], "m_lookAtPoint": true, "m_rotationSpeed": 6}],
         "children": [
           {"prefab": "prefabs/actors/car_truck_red.json", "name": "Car", "position": [0, 0, 23]},
           {"name": "Points", "children": [{"name": "0", "position": [0, 0, 23]},
@@ -217,6 +212,7 @@ TEST(LevelSolver, RefusesOptionsThatDoNotGoTogether) {
         {"--solve --jobs 0", "--jobs expects 1 or more"},
         {"--solve --script answers.txt", "--script works only with --solve --level N"},
         {"--headless --level 2 --script answers.txt", "--level works only with --solve"},
+        {"--solve --level 1 --script /nonexistent-folder/answers.txt", "does not exist"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
