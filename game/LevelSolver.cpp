@@ -146,6 +146,18 @@ LevelSolver::Outcome PlayShot(App& app, int level, int stage, const Shot& shot, 
     return out;
 }
 
+/// fork(), waiting a moment while the system is out of processes; says so when it gives up.
+pid_t Fork() {
+    for (int attempt = 0;; ++attempt) {
+        const pid_t pid = fork();
+        if (pid >= 0 || errno != EAGAIN || attempt == 100) {
+            if (pid < 0) std::fprintf(stderr, "arcpark: cannot start a try: %s\n", std::strerror(errno));
+            return pid;
+        }
+        usleep(20000);
+    }
+}
+
 /// Slots for tries running at once, shared by every process of one solve.
 sem_t* s_slots = nullptr;
 
@@ -186,7 +198,7 @@ void ForkShots(App& app, int level, int stage, const std::vector<Shot>& shots, i
         for (; frame < shots[i].wait; ++frame)
             app.StepFrame(App::kHeadlessFrameTime);
         TakeSlot();
-        const pid_t pid = fork();
+        const pid_t pid = Fork();
         if (pid == 0) {
             results[i].outcome = PlayShot(app, level, stage, shots[i], true, nullptr);
             results[i].done = 1;
@@ -219,7 +231,7 @@ std::vector<LevelSolver::Outcome> PlayTries(App& app, int level, int stage, cons
     const bool now = std::all_of(shots.begin(), shots.end(), [](const Shot& s) { return s.wait == s_frame; });
     if (now) {
         ForkShots(app, level, stage, shots, s_frame, results);
-    } else if (const pid_t clock = fork(); clock == 0) {
+    } else if (const pid_t clock = Fork(); clock == 0) {
         ForkShots(app, level, stage, shots, s_frame, results);
         _exit(0);
     } else if (clock > 0) {
