@@ -241,6 +241,7 @@ void LevelPart::SetShotWay(bool useLerp) {
             flight->GetPositionAtTime(dur / static_cast<float>(m_shotPoints) * static_cast<float>(i)));
         marker->UpdateRay();
         mt.SetPosition(mt.Position() + Vec3(0, 0.5f, 0));
+        bool hop = marker->m_isOnTraplin;
         if (marker->m_isOnTraplin) {
             m_isTramplin = true;
             Vec3 p = mt.Position();
@@ -251,8 +252,10 @@ void LevelPart::SetShotWay(bool useLerp) {
         } else if (m_isTramplin) {
             float lift = (h0 + 2) * std::sin(static_cast<float>(k) / 3.5f);
             if (lift > 0) mt.SetPosition(mt.Position() + Vec3(0, lift, 0));
+            hop = lift > 0;
             ++k;
         }
+        marker->ShowHop(hop);
     }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-/// Finds, for every stage of the shipped levels, a drag that parks the car, by playing the real
-/// game headless from a fresh copy of the level for each try. On a stage with moving traffic it
-/// also finds when to press, counted from the moment the stage is ready, and tells a stage that
-/// parks only at a moment too short for a player to hit.
+/// Proves the shipped levels by playing them through the real game headless, stage after stage in
+/// play order: each stage starts from what the previous stage's answer left (the car where it
+/// stopped, the traffic in its phase, knocked props). Tries are played in forked copies of the
+/// running game, so a try starts from exactly the state the answer will be played from, and many
+/// run at once. For every stage it finds the drag that parks with the widest margin, and on a
+/// stage with moving traffic also when to press, counted from the moment the stage is ready.
 class LevelSolver {
 public:
     /// One shot: the press and the release position in pixels (the release keeps the press height).
@@ -21,36 +22,25 @@ public:
         bool parks = false;
         bool valid = false; ///< the stage could be played at all
     };
-    struct StageResult {
-        int level = 0; ///< level number, from 1
-        int stage = 0; ///< stage index, from 0
-        Drag drag;
-        Outcome outcome;
-        bool timed = false; ///< the stage has moving traffic
-        float window = 0;   ///< seconds of press times from `drag.wait` on that park, when timed
-        bool lucky = false; ///< it parks, but only in a window shorter than kFairWindow
-        /// A press time (seconds from the stage being ready) with the same drag that does not
-        /// park, or a negative value when every press time tried parks: the timing does not matter.
-        float missAt = -1;
-        Outcome missOutcome;
+    struct Options {
+        int level = 0;      ///< from 1; 0 means every shipped level
+        int jobs = 0;       ///< tries and levels played at once; 0 means one per core
+        std::string script; ///< with a level: write the answers there as a pointer script
     };
-    static constexpr float kWaitStep = 0.15f;   ///< seconds between the press times tried
-    static constexpr float kLongestWait = 6.0f; ///< seconds: every stage's traffic repeats within it
-    static constexpr float kFairWindow = 0.3f;  ///< seconds a player can hit
 
-    /// Level numbers from 1; 0 means every shipped level. Prints one line per stage; 0 when every
-    /// stage parks, 1 when one cannot be parked (or only by luck), 2 for a level not shipped, 3
-    /// when the content is broken.
-    static int Run(int level);
-    /// Plays one shot at stage `stage` of level `level`, continuing the level at that stage.
+    /// Narrowest drag, in pixels of a 540-wide screen, and shortest run of press times, in
+    /// seconds, that a player can be asked to hit on level `level`.
+    static int MinDragWindow(int level) { return level <= 10 ? 24 : 12; }
+    static float MinPressWindow(int level) { return level <= 10 ? 0.6f : 0.4f; }
+
+    /// Prints one line per stage and the time it took; 0 when every stage parks with fair
+    /// windows, 1 when one cannot be parked (or only by luck) or the script cannot be written, 2 for
+    /// a level not shipped, 3 when the content is broken.
+    static int Run(const Options& options);
+    /// Plays one shot at stage `stage` of level `level` from a fresh copy of the level continued at
+    /// that stage, in this process.
     static Outcome Try(int level, int stage, const Drag& drag, std::string& error);
-    /// The first drag, smallest bend first, that parks; else the one that came closest. With
-    /// traffic: the gentlest drag that parks in the still layout and, with the traffic running,
-    /// for a fair window of press times; pressed at the start of that window.
-    static StageResult Solve(int level, int stage, std::string& error);
-    /// How many level templates the game scene ships; -1 with a message when it cannot be read.
-    static int LevelCount(std::string& error);
 };
 
 /// The command line's hook into the solver.
-int RunSolver(int level);
+int RunSolver(int level, int jobs, const std::string& script);

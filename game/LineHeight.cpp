@@ -9,7 +9,9 @@ REGISTER_TYPE(LineHeight);
 void LineHeight::Reflect(TypeBuilder<LineHeight>& t) {
     t.Field("m_meshRenderer", &LineHeight::m_meshRenderer)
         .Field("m_rayHeight", &LineHeight::m_rayHeight)
-        .Field("m_pointHeight", &LineHeight::m_pointHeight);
+        .Field("m_pointHeight", &LineHeight::m_pointHeight)
+        .Field("m_hopTint", &LineHeight::m_hopTint)
+        .Field("m_hopScale", &LineHeight::m_hopScale);
 }
 
 void LineHeight::UpdateRay() {
@@ -28,4 +30,21 @@ void LineHeight::UpdateRay() {
 
 void LineHeight::DisableRenderer() {
     if (m_meshRenderer) m_meshRenderer->SetEnabled(false);
+}
+
+void LineHeight::ShowHop(bool hop) {
+    if (hop == m_isHopShown) return;
+    Transform& t = GetTransform();
+    if (hop) {
+        m_roadScale = t.LocalScale();
+        t.SetLocalScale(m_roadScale * m_hopScale);
+    } else {
+        t.SetLocalScale(m_roadScale);
+    }
+    if (m_meshRenderer) {
+        Material& material = m_meshRenderer->GetMaterial();
+        if (hop) m_roadTint = material.GetColor("_TintColor");
+        material.SetColor("_TintColor", hop ? m_hopTint : m_roadTint);
+    }
+    m_isHopShown = hop;
 }

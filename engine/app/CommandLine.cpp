@@ -129,7 +129,8 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     unsigned seed = 0;
     bool seedGiven = false, debug = false, noDebug = false, dumpPrefs = false, version = false, solve = false;
     bool checkContent = false;
-    int solveLevel = 0;
+    int solveLevel = 0, solveJobs = 0;
+    std::string solveScript;
 
     cli.add_flag("--headless", options.headless, "Run with no window, renderer or audio device");
     auto* secondsOption =
@@ -164,6 +165,10 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     cli.add_flag("--solve", solve, "Find a drag that parks every stage, print it and quit (headless)");
     auto* levelOption =
         cli.add_option("--level", solveLevel, "With --solve: only this level number (from 1)");
+    auto* jobsOption = cli.add_option("--jobs", solveJobs,
+                                      "With --solve: how many tries run at once (default: one per core)");
+    auto* scriptOption = cli.add_option(
+        "--script", solveScript, "With --solve --level N: write the answers as a pointer script for --input");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -185,6 +190,18 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         return Usage("--frames expects a number of frames, 0 or more");
     if (levelOption->count() && !solve) return Usage("--level works only with --solve");
     if (levelOption->count() && solveLevel < 1) return Usage("--level counts from 1");
+    if (jobsOption->count() && !solve) return Usage("--jobs works only with --solve");
+    if (jobsOption->count() && solveJobs < 1) return Usage("--jobs expects 1 or more");
+    if (scriptOption->count() && !(solve && levelOption->count()))
+        return Usage("--script works only with --solve --level N");
+    if (scriptOption->count() && solveScript.empty()) return Usage("--script needs a file name");
+    if (scriptOption->count()) {
+        std::error_code ec;
+        const fs::path folder = fs::absolute(solveScript, ec).parent_path();
+        if (!fs::is_directory(folder, ec))
+            return Usage("--script " + solveScript + ": the folder " + folder.string() + " does not exist");
+        if (fs::is_directory(solveScript, ec)) return Usage("--script " + solveScript + " is a folder");
+    }
     if (solve) options.headless = true;
     if (!options.screenshotPath.empty()) {
         if (options.headless)
@@ -290,7 +307,7 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
             std::fprintf(stderr, "arcpark: this program has no level solver\n");
             return kExitUsage;
         }
-        return commands.solve(solveLevel);
+        return commands.solve(solveLevel, solveJobs, solveScript);
     }
 
     App app;

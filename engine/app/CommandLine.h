@@ -7,8 +7,9 @@
 
 /// Commands the game adds to the program; the engine knows them only through these hooks.
 struct GameCommands {
-    /// `--solve [--level N]`: level 0 means every level; returns the exit code.
-    std::function<int(int level)> solve;
+    /// `--solve [--level N] [--jobs N] [--script FILE]`: level 0 means every level, jobs 0 one per
+    /// core, an empty script none; returns the exit code.
+    std::function<int(int level, int jobs, const std::string& script)> solve;
     /// `--check-content`: the game's own checks of its loaded scene.
     ContentCheck::GameCheck checkContent;
     /// The build's remote-settings address (empty for none), read once content is set;

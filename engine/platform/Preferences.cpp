@@ -128,6 +128,7 @@ struct PrefsState {
     ino_t inode = 0;
     int batchDepth = 0;
     std::function<bool(std::string_view)> writeFault;
+    bool memoryOnly = false; ///< no file by choice: changes count as committed
     // Every value lives here too: reads never touch the disk, and a change the disk refused still
     // reads back in this run.
     std::map<std::string, Value, std::less<>> values;
@@ -423,7 +424,12 @@ bool RemoveAllRows(PrefsState& s) {
 
 /// Writes every change an earlier call left unwritten, in one transaction: whole or not at all.
 bool CommitUnsaved(PrefsState& s, const std::string& what) {
-    if (!s.db) return false;
+    if (!s.db) {
+        if (!s.memoryOnly) return false;
+        s.unsaved.clear();
+        s.clearUnsaved = false;
+        return true;
+    }
     if (!s.clearUnsaved && s.unsaved.empty()) return true;
     bool ok = sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (ok && s.clearUnsaved) {
@@ -509,7 +515,7 @@ bool Store(std::string_view key, Value value) {
         return true;
     }
     ReclaimIfTakenAway(s);
-    if (!s.db) return false;
+    if (!s.db) return s.memoryOnly;
     if (WriteRow(s, key, it->second)) {
         MarkSaved(s, key);
         return true;
@@ -598,6 +604,14 @@ void Preferences::Close() {
     s.clearUnsaved = false;
     s.file.clear();
     s.opened = false;
+    s.memoryOnly = false;
+}
+
+void Preferences::OpenInMemory() {
+    Close();
+    PrefsState& s = State();
+    s.opened = true;
+    s.memoryOnly = true;
 }
 
 void Preferences::SetSyncMode(SyncMode mode) {
@@ -665,7 +679,7 @@ bool Preferences::DeleteKey(std::string_view key) {
         return true;
     }
     ReclaimIfTakenAway(s);
-    if (!s.db) return false;
+    if (!s.db) return s.memoryOnly;
     if (DeleteRow(s, key)) {
         MarkSaved(s, key);
         return true;
@@ -684,7 +698,7 @@ bool Preferences::DeleteAll() {
         return true;
     }
     ReclaimIfTakenAway(s);
-    if (!s.db) return false;
+    if (!s.db) return s.memoryOnly;
     if (RemoveAllRows(s)) {
         s.clearUnsaved = false;
         return true;
@@ -698,6 +712,7 @@ bool Preferences::Save() {
     PrefsState& s = Ensure();
     // Inside a batch the outermost one's end commits.
     if (s.batchDepth > 0) return false;
+    if (!s.db) return s.memoryOnly;
     ReclaimIfTakenAway(s);
     return CommitUnsaved(s, "the changes an earlier call could not write");
 }

@@ -40,6 +40,9 @@ public:
     /// not a usable database is moved aside (`prefs.db.corrupt-<time>`) with a log line and a fresh store is
     /// used. False when no file could be used: this run then keeps its values in memory only.
     static bool Open(const std::filesystem::path& dataDir);
+    /// Closes any open store and keeps every value in memory only: nothing is read from or
+    /// written to the disk, and every change counts as committed (the level solver's tries).
+    static void OpenInMemory();
     static void Close();
     /// The database file in use; empty while closed or when the store lives in memory.
     static std::filesystem::path FilePath();

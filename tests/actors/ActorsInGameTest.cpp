@@ -144,8 +144,9 @@ TEST_F(ActorsInGame, ACarThatHitsABuildingBouncesOffItsSolidBox) {
     EXPECT_GT(walls, 0);
 }
 
-// Cones are light: the car drives through the one in its lane on the night crossing and parks; the
-// cone reacts once, is knocked over and aside as a body and comes to rest near the parked car.
+// Cones are light: the car bending right round the barrel on the night crossing, once the truck has
+// passed, drives through the cone in its lane and parks; the cone reacts once, is knocked over and
+// aside as a body and comes to rest near the parked car.
 TEST_F(ActorsInGame, ACarKnocksAConeOverAndDrivesOn) {
     Stats::Instance().level(8);
     Start();
@@ -155,7 +156,7 @@ TEST_F(ActorsInGame, ACarKnocksAConeOverAndDrivesOn) {
         if (p->GetSceneObject().Name().starts_with("Cone")) cone = p;
     ASSERT_NE(cone, nullptr);
     const Vec3 standing = cone->GetTransform().Position();
-    Shoot(0.3f, 270);
+    Shoot(1.05f, 230);
     RunFor(1.5f);
     EXPECT_TRUE(cone->isWorked);
     EXPECT_EQ(cone->GetSceneObject().Tag(), "NoCollide");

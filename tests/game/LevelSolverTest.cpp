@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -46,24 +47,90 @@ int StageCount(const std::string& levelFile) {
     return static_cast<int>(level["components"][0]["m_levelParts"].size());
 }
 
+/// Figures of one stage line of the solver's output.
+struct StageLine {
+    std::string text;
+    int release = 0, dragWindow = -1;
+    float pressWindow = -1; ///< seconds; -1 when the line gives none
+    bool parks = false;
+};
+
+std::vector<StageLine> StageLines(const std::string& out, int level) {
+    std::vector<StageLine> lines;
+    const std::regex release(R"(release (-?\d+) \(drag [-+]\d+ px, drag window (\d+) px\))");
+    const std::regex press(R"(parks for ([0-9.]+) s of press times)");
+    std::istringstream in(out);
+    for (std::string text; std::getline(in, text);) {
+        if (text.rfind("level " + std::to_string(level) + " stage ", 0) != 0) continue;
+        StageLine l;
+        l.text = text;
+        std::smatch m;
+        if (std::regex_search(text, m, release)) {
+            l.release = std::stoi(m[1]);
+            l.dragWindow = std::stoi(m[2]);
+        }
+        if (std::regex_search(text, m, press)) l.pressWindow = std::stof(m[1]);
+        l.parks = text.ends_with(" parks");
+        lines.push_back(l);
+    }
+    return lines;
+}
+
 // One test per level, so that each gets its own time budget and a failure names its level.
 class ShippedLevel : public testing::TestWithParam<int> {};
 
-// Every shipped level must stay solvable by a fair shot: the solver prints one parking line per
-// stage, and a stage with traffic that parks only at a lucky moment does not count.
-TEST_P(ShippedLevel, EveryStageCanBeParked) {
+// Every shipped level must be fair as played: each stage parks with a drag window and, with
+// traffic, a run of press times a player can hit. The printed answers, played as one pointer
+// script through the shipped game from a player at that level, park every stage in turn: the
+// level is finished and the next one stored.
+TEST_P(ShippedLevel, ParksEveryStageFairlyAndTheAnswersFinishTheLevel) {
     const int level = GetParam();
     const int stages = StageCount(ShippedLevelFiles().at(static_cast<size_t>(level - 1)));
+    const int minDrag = level <= 10 ? 24 : 12;
+    const float minPress = level <= 10 ? 0.6f : 0.4f;
+    TempDir dir;
+    const auto script = dir.Path() / "answers.txt";
     int status = 0;
-    const std::string out = RunExe("--headless --solve --level " + std::to_string(level), status);
+    const std::string out = RunExe("--headless --solve --jobs 4 --remote-settings '' --level " +
+                                       std::to_string(level) + " --script " + script.string(),
+                                   status);
     EXPECT_EQ(status, 0) << out;
-    int parked = 0;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("level " + std::to_string(level) + " stage ", 0) == 0 && line.ends_with(" parks"))
-            ++parked;
+    const auto lines = StageLines(out, level);
+    EXPECT_EQ(static_cast<int>(lines.size()), stages) << out;
+    for (const StageLine& l : lines) {
+        SCOPED_TRACE(l.text);
+        EXPECT_TRUE(l.parks);
+        EXPECT_GE(l.dragWindow, minDrag);
+        if (l.pressWindow >= 0) {
+            EXPECT_GE(l.pressWindow + 1e-3f, minPress);
+        }
     }
-    EXPECT_EQ(parked, stages) << out;
+    EXPECT_NE(out.find(" s wall, "), std::string::npos) << "says what it cost: " << out;
+
+    ASSERT_TRUE(std::filesystem::exists(script)) << out;
+    double last = 0;
+    {
+        std::ifstream in(script);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#') last = std::stod(line);
+    }
+    ASSERT_GT(last, 0) << "the script holds the shots";
+    const auto data = dir.Path() / "data";
+    Preferences::Open(data);
+    Stats::Reset();
+    Stats::Instance().level(level);
+    Stats::Reset();
+    Preferences::Close();
+    const std::string played =
+        RunExe("--headless --remote-settings '' --data-dir " + data.string() + " --input " + script.string() +
+                   " --seconds " + std::to_string(static_cast<int>(last) + 4),
+               status);
+    EXPECT_EQ(status, 0) << played;
+    std::string json, error;
+    ASSERT_TRUE(Preferences::DumpFile(data, json, error)) << error;
+    EXPECT_EQ(nlohmann::json::parse(json)["curr_level"]["value"], level + 1)
+        << "the answers replayed did not finish the level\n"
+        << out << json;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevel, testing::ValuesIn(ShippedLevelNumbers()),
@@ -71,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevel, testing::ValuesIn(ShippedLevelNu
                              return "Level" + std::to_string(param.param);
                          });
 
-// A door that stands in the lane and opens for a moment only: the still layout parks, but with
-// the door working a player would have to hit its opening to the tenth of a second.
+// A door that stands in the lane and opens for a moment only: the still layout parks with a wide
+// drag window, but with the door working a player would have to press within about 0.2 s.
 constexpr const char* kLuckyDoorLevel = R"({"name": "LuckyDoor",
   "components": [{"type": "LevelController", "m_levelParts": ["Stage0"]}],
   "children": [
@@ -92,7 +159,7 @@ constexpr const char* kLuckyDoorLevel = R"({"name": "LuckyDoor",
        {"name": "Door", "components": [{"type": "MoveBetweenPoints", "LoopMode": "PingPong",
           "m_movedRigidbogy": "Stage0/Door/Car", "m_moveTriggers": ["Stage0/Door/Car"],
           "m_movePoints": ["Stage0/Door/Points/0", "Stage0/Door/Points/1", "Stage0/Door/Points/2"],
-          "m_movePointsTime": [1, 1, 0.12], "m_lookAtPoint": true, "m_rotationSpeed": 6}],
+          "m_movePointsTime": [1, 1, 0.3], "m_lookAtPoint": true, "m_rotationSpeed": 6}],
         "children": [
           {"prefab": "prefabs/actors/car_truck_red.json", "name": "Car", "position": [0, 0, 23]},
           {"name": "Points", "children": [{"name": "0", "position": [0, 0, 23]},
@@ -125,7 +192,8 @@ TEST(LevelSolver, FailsAStageThatParksOnlyAtALuckyMoment) {
     EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find("level 1 stage 1: "), std::string::npos) << out;
     EXPECT_NE(out.find(" s it crashes) "), std::string::npos) << "names a press time that fails: " << out;
-    EXPECT_NE(out.find(" parks only by luck\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" parks only by luck: "), std::string::npos) << out;
+    EXPECT_NE(out.find("press window below 0.60 s\n"), std::string::npos) << out;
 }
 
 TEST(LevelSolver, RefusesALevelThatIsNotShipped) {
@@ -133,6 +201,26 @@ TEST(LevelSolver, RefusesALevelThatIsNotShipped) {
     const std::string out = RunExe("--headless --solve --level 99", status);
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("levels 1 to"), std::string::npos) << out;
+}
+
+TEST(LevelSolver, RefusesOptionsThatDoNotGoTogether) {
+    struct Case {
+        const char* args;
+        const char* says;
+    } const cases[] = {
+        {"--headless --jobs 2", "--jobs works only with --solve"},
+        {"--solve --jobs 0", "--jobs expects 1 or more"},
+        {"--solve --script answers.txt", "--script works only with --solve --level N"},
+        {"--headless --level 2 --script answers.txt", "--level works only with --solve"},
+        {"--solve --level 1 --script /nonexistent-folder/answers.txt", "does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        int status = 0;
+        const std::string out = RunExe(c.args, status);
+        EXPECT_EQ(status, 2) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
 }
 
 using SolverShots = FreshPlayer;
@@ -161,6 +249,27 @@ TEST_F(SolverShots, TellsAParkingShotFromAFailedOne) {
         ASSERT_TRUE(o.valid) << error;
         EXPECT_EQ(o.parks, c.parks) << "distance " << o.distance;
         EXPECT_EQ(o.crashed, c.crashed) << "distance " << o.distance;
+    }
+}
+
+// The window the solver prints is measured to the pixel: the drags at its two ends park when
+// played afresh, the next pixel out on either side does not.
+TEST_F(SolverShots, PrintedDragWindowEndsWhereParkingEnds) {
+    int status = 0;
+    const std::string out = RunExe("--headless --solve --jobs 4 --remote-settings '' --level 1", status);
+    const auto lines = StageLines(out, 1);
+    ASSERT_FALSE(lines.empty()) << out;
+    ASSERT_GT(lines[0].dragWindow, 0) << out;
+    const float w = static_cast<float>(Screen::Width());
+    const int drag = lines[0].release - static_cast<int>(w / 2);
+    // The answer is the middle of the window, rounded down.
+    const int lo = drag - (lines[0].dragWindow - 1) / 2, hi = lo + lines[0].dragWindow - 1;
+    std::string error;
+    for (auto [px, parks] : {std::pair{lo, true}, {hi, true}, {lo - 1, false}, {hi + 1, false}}) {
+        SCOPED_TRACE("drag " + std::to_string(px) + " px");
+        LevelSolver::Outcome o = LevelSolver::Try(1, 0, {w / 2, 480, w / 2 + static_cast<float>(px)}, error);
+        ASSERT_TRUE(o.valid) << error;
+        EXPECT_EQ(o.parks, parks) << "distance " << o.distance << "\n" << out;
     }
 }
 

@@ -72,25 +72,43 @@ TEST_F(Stage, PreviewHopsOverTheRampAndTheCarIsToldSo) {
     const float first = markers[0]->GetTransform().Position().y;
     EXPECT_NEAR(first, 0.5f, 1e-4f) << "a marker on the flat road sits 0.5 above it";
     size_t i = 0;
-    while (i < markers.size() && !markers[i]->m_isOnTraplin)
+    while (i < markers.size() && !markers[i]->m_isOnTraplin) {
+        EXPECT_FALSE(markers[i]->IsHopShown()) << "marker " << i << " is on the road before the ramp";
         ++i;
+    }
     ASSERT_LT(i, markers.size());
+    const Color road = markers[0]->m_meshRenderer->GetMaterial().GetColor("_TintColor");
+    const Color hop = markers[i]->m_meshRenderer->GetMaterial().GetColor("_TintColor");
+    EXPECT_EQ(hop.ToHex(), markers[i]->m_hopTint.ToHex()) << "a marker on the ramp takes the hop tint";
+    EXPECT_NE(hop.ToHex(), road.ToHex());
+    EXPECT_GT(markers[i]->GetTransform().LocalScale().x, markers[0]->GetTransform().LocalScale().x);
     float h0 = 0;
     for (; i < markers.size() && markers[i]->m_isOnTraplin; ++i) {
         h0 = markers[i]->GetTransform().Position().y;
         EXPECT_NEAR(h0, markers[i]->y + first, 1e-4f)
             << "on the ramp: its surface plus the first marker's height";
         EXPECT_GT(markers[i]->y, 0.2f);
+        EXPECT_TRUE(markers[i]->IsHopShown()) << "marker " << i;
     }
     int lifted = 0;
     for (int k = 2; i < markers.size(); ++i, ++k) {
         ASSERT_FALSE(markers[i]->m_isOnTraplin) << "one ramp only";
         const float lift = std::max(0.0f, (h0 + 2) * std::sin(static_cast<float>(k) / 3.5f));
         EXPECT_NEAR(markers[i]->GetTransform().Position().y, 0.5f + lift, 1e-3f) << "marker " << i;
+        EXPECT_EQ(markers[i]->IsHopShown(), lift > 0) << "the hop after the ramp stands out, marker " << i;
         lifted += lift > 0;
     }
     EXPECT_GE(lifted, 5) << "the hop spans several markers";
 
+    Input::FeedPointer(PointerAction::Move, x0, 480); // back to the straight arc beside the ramp
+    RunFor(1.0f);
+    ASSERT_FALSE(part.m_isTramplin);
+    for (size_t k = 0; k < markers.size(); ++k)
+        EXPECT_FALSE(markers[k]->IsHopShown()) << "marker " << k << " takes its road look again";
+    EXPECT_EQ(markers[0]->m_meshRenderer->GetMaterial().GetColor("_TintColor").ToHex(), road.ToHex());
+
+    Input::FeedPointer(PointerAction::Move, x0 - 42, 480);
+    RunFor(1.0f);
     Input::FeedPointer(PointerAction::Up, x0 - 42, 480);
     Frame();
     EXPECT_TRUE(part.m_hero->m_isTramplin) << "the car flies its own jump";

@@ -143,6 +143,33 @@ TEST_F(PreferencesTest, ValuesKeepTheirTypeAcrossReopen) {
     EXPECT_EQ(other.Text("PRAGMA journal_mode"), "wal");
 }
 
+// The solver's tries keep their progress in memory: every change counts, none reaches the disk,
+// and the file that was open keeps what it had.
+TEST_F(PreferencesTest, InMemoryStoreKeepsEveryValueAndWritesNothing) {
+    ASSERT_TRUE(Preferences::SetInt("curr_level", 3));
+    Preferences::Close();
+    const fs::path store = m_dir.Path() / "memory";
+    DataDir::Set(store);
+    Preferences::OpenInMemory();
+    EXPECT_EQ(Preferences::FilePath(), fs::path());
+    EXPECT_FALSE(Preferences::HasKey("curr_level"));
+    for (const auto& c : kStoredCases)
+        EXPECT_TRUE(Set(c)) << c.key;
+    for (const auto& c : kStoredCases)
+        ExpectStored(c);
+    EXPECT_TRUE(Preferences::DeleteKey("shop_mask"));
+    EXPECT_FALSE(Preferences::HasKey("shop_mask"));
+    EXPECT_TRUE(Preferences::Save());
+    EXPECT_TRUE(Preferences::DeleteAll());
+    EXPECT_EQ(Preferences::DumpJson(), "{}");
+    EXPECT_TRUE(Preferences::SetInt("curr_level", 9));
+    EXPECT_FALSE(fs::exists(store));
+    DataDir::Set({});
+
+    Reopen();
+    EXPECT_EQ(Preferences::GetInt("curr_level", 1), 3);
+}
+
 TEST_F(PreferencesTest, DeletesLastAcrossReopen) {
     Preferences::SetInt("num_coins2", 30);
     Preferences::SetInt("skin", 2);
