@@ -218,9 +218,11 @@ TEST_F(InLevelDisplay, NothingToAimAtOrAroundLiesUnderIt) {
     } restore;
     for (const Size screen : {Size{540, 960}, Size{1080, 2340}}) {
         Screen::Set(screen.w, screen.h, 160);
+        Stats::Instance().restarts(3); // the skip button shows too
         Start();
         RunFor(0.3f);
         Tap("UI/MainMenu/Play");
+        ASSERT_TRUE(Visible("UI/GameUI/Skip"));
         const Camera& camera = *Camera::Main(GetScene());
         const int levels = static_cast<int>(AssetCointainer::Instance()->m_levels.size());
         for (int level = 1; level <= levels; ++level) {
