@@ -1,5 +1,6 @@
 #include "ui/UiSceneFixture.h"
 
+#include "actors/Character.h"
 #include "actors/Coin.h"
 #include "actors/MoveBetweenPoints.h"
 #include "actors/StaticCar.h"
@@ -152,7 +153,8 @@ std::vector<Vec3> MeshCornersIn(const SceneObject& root, bool footprint = false)
 }
 
 /// Everything a player aims at or around in a stage: the target's pad and sign, obstacles, holes,
-/// ramps, parked cars and coins where they stand, and each mover at every point of its route.
+/// ramps, parked cars, passengers and coins where they stand, and each mover at every point of
+/// its route.
 std::vector<OnScreen> ThingsToSee(const LevelPart& part, const Camera& camera, Vec2 screen) {
     std::vector<OnScreen> out;
     auto project = [&](const std::string& what, const std::vector<Vec3>& world) {
@@ -164,8 +166,24 @@ std::vector<OnScreen> ThingsToSee(const LevelPart& part, const Camera& camera, V
         }
         out.push_back(std::move(s));
     };
-    project("target",
-            {part.m_target->GetTransform().Position(), part.m_target->m_sign1->GetTransform().Position()});
+    std::vector<Vec3> target{part.m_target->GetTransform().Position()};
+    for (const Ref<SceneObject>& signObject : {part.m_target->m_sign1, part.m_target->m_sign2}) {
+        if (!signObject) continue;
+        // A sign spins about its upright: take every way it can face, unturned.
+        const Transform& sign = signObject->GetTransform();
+        float radius = 0, low = 0, high = 0;
+        for (const Vec3& c : MeshCornersIn(*signObject)) {
+            radius = std::max(radius, glm::length(Vec2(c.x, c.z)));
+            low = std::min(low, c.y);
+            high = std::max(high, c.y);
+        }
+        target.push_back(sign.Position());
+        for (int i = 0; i < 8; ++i) {
+            const Vec3 c(i & 1 ? radius : -radius, i & 2 ? high : low, i & 4 ? radius : -radius);
+            target.push_back(sign.Position() + c * sign.LossyScale());
+        }
+    }
+    project("the target", target);
 
     std::set<const SceneObject*> movers;
     for (MoveBetweenPoints* mover : part.GetSceneObject().GetComponentsInChildren<MoveBetweenPoints>()) {
@@ -194,7 +212,7 @@ std::vector<OnScreen> ThingsToSee(const LevelPart& part, const Camera& camera, V
         if (movers.count(o)) continue;
         const bool hazard = o->CompareTag("Prop") || o->CompareTag("Hole") || o->CompareTag("Building") ||
                             o->CompareTag("Tramplin") || o->GetComponent<StaticCar>() ||
-                            o->GetComponent<Coin>();
+                            o->GetComponent<Coin>() || o->GetComponent<Character>();
         if (!hazard) continue;
         // A building stands in the way where it meets the road; its walls rise off the screen.
         std::vector<Vec3> world;
