@@ -2,6 +2,7 @@
 
 #include "effects/EffectProc.h"
 #include "effects/FxRotateY.h"
+#include "effects/FxRotateZ.h"
 #include "effects/FxScale.h"
 #include "game/Game.h"
 #include "persistence/Stats.h"
@@ -86,6 +87,16 @@ void BuyItemButton::OnClickBuyJetPack() {
         if (shop) shop->UpdateData();
         return;
     }
+    if (m_priceObj) {
+        // The price shakes: this is what stands between the player and the car.
+        EffectProc* price = EffectProc::GetProc(m_priceObj.Get());
+        price->ClearEffects();
+        price->AddEffect(std::make_unique<FxRotateZ>(0.0f, 10.0f, true, 0.05f, false));
+        price->AddEffect(std::make_unique<FxRotateZ>(10.0f, -10.0f, true, 0.1f, false));
+        price->AddEffect(std::make_unique<FxRotateZ>(-10.0f, 6.0f, true, 0.08f, false));
+        price->AddEffect(std::make_unique<FxRotateZ>(6.0f, 0.0f, true, 0.06f, false));
+    }
+    if (shop) shop->ShowLockedHint(m_price - stats.coins());
     if (!shop || !shop->m_bthFree) return;
     EffectProc* proc = EffectProc::GetProc(shop->m_bthFree.Get());
     proc->ClearEffects();

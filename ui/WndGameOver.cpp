@@ -55,7 +55,12 @@ void WndGameOver::Update() {
 }
 
 void WndGameOver::ShowNoThanks() {
-    if (m_noThanks) m_noThanks->SetActive(true);
+    // Only an offer still running has something to decline.
+    if (m_noThanks) m_noThanks->SetActive(HasOffer());
+}
+
+bool WndGameOver::HasOffer() const {
+    return m_timeShow > 0 && m_continue && m_continue->ActiveSelf();
 }
 
 void WndGameOver::onClickContinueCancel() {
@@ -72,4 +77,5 @@ void WndGameOver::DisableContinue() {
     m_timeShow = -1;
     if (m_restart) m_restart->SetActive(true);
     if (m_continue) m_continue->SetActive(false);
+    if (m_noThanks) m_noThanks->SetActive(false);
 }

@@ -21,7 +21,10 @@ public:
     using Window::Show;
     void DisableContinue();
     void CancelContinueInt();
+    /// Shows the no-thanks button while the continue offer still runs.
     void ShowNoThanks();
+    /// The continue offer is on screen and counting down.
+    bool HasOffer() const;
     void onClickContinueCancel();
 
     void Update() override;

@@ -35,7 +35,7 @@ void WndMainMenu::Start() {
 
 void WndMainMenu::onShowWnd() {
     Stats& stats = Stats::Instance();
-    if (m_settings) m_settings->SetActive(false);
+    CloseSettings();
     if (m_sfxMute) m_sfxMute->SetIsOnWithoutNotify(stats.muteSFX());
     if (m_vibroMute) m_vibroMute->SetIsOnWithoutNotify(stats.muteVibro());
     if (m_btnShop && Random::Range(0, 100) < 40) {
@@ -68,6 +68,10 @@ void WndMainMenu::onClickVibro() {
 void WndMainMenu::onClickSettings() {
     if (m_settings) m_settings->SetActive(!m_settings->ActiveSelf());
     Analytics::SendEvent("click_SETTINGS");
+}
+
+void WndMainMenu::CloseSettings() {
+    if (m_settings) m_settings->SetActive(false);
 }
 
 void WndMainMenu::onClickRateUS() {

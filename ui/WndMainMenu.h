@@ -20,6 +20,8 @@ public:
     void onClickMute();
     void onClickVibro();
     void onClickSettings();
+    /// Hides the settings panel; every other window that opens does this.
+    void CloseSettings();
     void onClickRateUS();
 
     void Start() override;

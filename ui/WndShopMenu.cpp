@@ -3,6 +3,7 @@
 #include "car/CameraController.h"
 #include "effects/EffectProc.h"
 #include "effects/FxScale.h"
+#include "effects/FxTurnActive.h"
 #include "engine/core/Random.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/ui/EventSystem.h"
@@ -17,6 +18,7 @@
 #include "ui/UIProc.h"
 #include "ui/WndMainMenu.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -33,6 +35,8 @@ void WndShopMenu::Reflect(TypeBuilder<WndShopMenu>& t) {
         .Field("m_txtAdsToWatch", &WndShopMenu::m_txtAdsToWatch)
         .Field("m_rewToCarUnlock", &WndShopMenu::m_rewToCarUnlock)
         .Field("m_rewCarUnlockNum", &WndShopMenu::m_rewCarUnlockNum)
+        .Field("m_txtLockedHint", &WndShopMenu::m_txtLockedHint)
+        .Field("m_lockedHintTime", &WndShopMenu::m_lockedHintTime)
         .Method("OnClickCloseMenu", &WndShopMenu::OnClickCloseMenu)
         .Method("OnClickRandomCarUnlock", &WndShopMenu::OnClickRandomCarUnlock)
         .Method("OnClickCoinsRewarded", &WndShopMenu::OnClickCoinsRewarded);
@@ -112,6 +116,7 @@ int WndShopMenu::GetItemPrice() const {
 }
 
 void WndShopMenu::onShowWnd() {
+    if (m_txtLockedHint) m_txtLockedHint->GetSceneObject().SetActive(false);
     GetShopMask();
     UpdateData();
     Analytics::SendEvent("SHOP_OPEN");
@@ -127,6 +132,18 @@ void WndShopMenu::OnClickCloseMenu() {
     if (CameraController* cam = CameraController::Instance()) cam->SetCamPerspective();
     if (m_shopLight) m_shopLight->SetActive(false);
     if (LevelController* level = Level()) level->EnableLight(true);
+}
+
+void WndShopMenu::ShowLockedHint(int coinsShort) {
+    if (!m_txtLockedHint) return;
+    std::string hint = std::to_string(std::max(coinsShort, 1)) + " MORE COINS";
+    if (m_bthFree && m_bthFree->ActiveSelf()) hint += "\nOR WATCH VIDEOS FOR A FREE CAR";
+    m_txtLockedHint->SetText(hint);
+    SceneObject& o = m_txtLockedHint->GetSceneObject();
+    o.SetActive(true);
+    EffectProc* proc = EffectProc::GetProc(&o);
+    proc->ClearEffects();
+    proc->AddEffect(std::make_unique<FxTurnActive>(false, m_lockedHintTime, false));
 }
 
 void WndShopMenu::UpdateData() {

@@ -22,6 +22,8 @@ public:
     Ref<Text> m_txtAdsToWatch;
     int m_rewToCarUnlock = 2;
     std::vector<int> m_rewCarUnlockNum{11, 8, 9};
+    Ref<Text> m_txtLockedHint; ///< says why a tapped locked car stays locked
+    float m_lockedHintTime = 2.5f;
 
     void onShowWnd() override;
     void OnClickCloseMenu();
@@ -39,6 +41,8 @@ public:
     int GetRandomLockedCarIndex();
     void FakeRandomCarUnlock();
     void UpdateData();
+    /// A locked car the player cannot afford was tapped: tell them how far off it is.
+    void ShowLockedHint(int coinsShort);
     int GetItemAmout() const { return static_cast<int>(m_bntItems.size()); }
     /// Base price of the car the win window pays off next; 0 past the last slot.
     int GetItemPrice() const;

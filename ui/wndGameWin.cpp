@@ -109,6 +109,7 @@ void wndGameWin::Show(int level, int totalCoins, int itemsAmount, int carPrice) 
     m_carPrice = carPrice;
     m_itemsAmount = itemsAmount;
     m_carRotated = false;
+    m_coinsPaid = 0;
     for (auto* o : {&m_btnCoins, &m_btnCarUnlock, &m_btnCoinsX2, &m_btnNoThanks, &m_btnNext, &m_confetti})
         SetActive(*o, false);
 
@@ -234,8 +235,10 @@ Routine wndGameWin::SetUnlockedCar(int, int profit, bool forceUnlock) {
         if (self) self->FlyComplete(c);
     };
 
+    int paid = profit;
     if (forceUnlock || (IsMoneyEnough(profit) && IsAllCarsNotUnlocked())) {
-        if (coinsUI) coinsUI->Spawn(m_carPrice - stats.coins(), carPos, landed);
+        paid = m_carPrice - stats.coins();
+        if (coinsUI) coinsUI->Spawn(paid, carPos, landed);
         {
             // Paying off a car: the coins must never go without the car.
             Stats::Batch payOff;
@@ -251,6 +254,8 @@ Routine wndGameWin::SetUnlockedCar(int, int profit, bool forceUnlock) {
         if (coinsUI) coinsUI->Spawn(profit, carPos, landed);
         stats.AddCoins(profit);
     }
+    m_coinsPaid += std::max(0, paid);
+    SetText(m_txtCoinsMoreReward, m_coinsPaid);
     Vibro::Light();
     SoundsMan::Play("money");
 

@@ -40,6 +40,7 @@ public:
     bool m_isCarUnlocked = false;
     float m_unlockCarButtonFactor = 0.7f;
     bool m_carRotated = false;
+    int m_coinsPaid = 0; ///< coins paid out by this window so far; the reward label shows them once paid
 
     /// `level` is the level just reached (the window names the one before it, just completed);
     /// `carPrice` the base price of the car to pay off.

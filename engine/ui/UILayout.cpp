@@ -116,6 +116,16 @@ bool ScreenToLocal(const Mat4& toScreen, const Vec2& screen, Vec2& local) {
     return true;
 }
 
+/// A graphic takes the pointer only while a player can see where it is: scaled to nothing (a
+/// button waiting to pop in) or faded out by its canvas groups, it lets presses through.
+bool TakesHits(const Graphic& g, const UIElementFrame& frame) {
+    if (!g.RaycastTarget() || frame.alpha <= 0) return false;
+    const Mat4& m = frame.toScreen;
+    const float det = m[0][0] * m[1][1] - m[1][0] * m[0][1];
+    const Vec2 size = frame.rectMax - frame.rectMin;
+    return std::fabs(det * size.x * size.y) >= 1.0f; // at least a pixel on screen
+}
+
 } // namespace
 
 namespace {
@@ -148,7 +158,7 @@ void UILayout::Draw(Scene& scene, UIDrawList& out) {
 Graphic* UILayout::Raycast(Scene& scene, const Vec2& screenPoint) {
     Graphic* top = nullptr;
     Walk(scene, [&](Graphic& g, const UIElementFrame& frame, const Canvas&) {
-        if (!g.RaycastTarget()) return;
+        if (!TakesHits(g, frame)) return;
         Vec2 local;
         if (!ScreenToLocal(frame.toScreen, screenPoint, local)) return;
         if (local.x >= frame.rectMin.x && local.x <= frame.rectMax.x && local.y >= frame.rectMin.y &&
@@ -160,8 +170,8 @@ Graphic* UILayout::Raycast(Scene& scene, const Vec2& screenPoint) {
 }
 
 void UILayout::ForEachHitTarget(Scene& scene, const std::function<void(Graphic&)>& visit) {
-    Walk(scene, [&](Graphic& g, const UIElementFrame&, const Canvas&) {
-        if (g.RaycastTarget()) visit(g);
+    Walk(scene, [&](Graphic& g, const UIElementFrame& frame, const Canvas&) {
+        if (TakesHits(g, frame)) visit(g);
     });
 }
 

@@ -13,7 +13,8 @@ class RectTransform;
 
 /// Walks the scene's canvases back to front, lays their elements out for the current screen and
 /// either draws them or finds what the pointer hits. Hidden objects, disabled graphics and
-/// canvases switched off take no part.
+/// canvases switched off take no part; elements scaled to less than a pixel or faded out by a
+/// canvas group are drawn but take no hits.
 class UILayout {
 public:
     /// Clears `out` and fills it with the frame's quads.
@@ -22,7 +23,7 @@ public:
     /// top-left), or null.
     static Graphic* Raycast(Scene& scene, const Vec2& screenPoint);
 
-    /// Every enabled graphic that takes pointer hits, back to front (the last one is on top).
+    /// Every enabled graphic that takes pointer hits now, back to front (the last one is on top).
     static void ForEachHitTarget(Scene& scene, const std::function<void(Graphic&)>& visit);
 
     /// Where a point of an element's rectangle (0..1 across it, (0.5, 0.5) its centre) is on the

@@ -1,10 +1,15 @@
 #include "ui/UiSceneFixture.h"
 
+#include "actors/Character.h"
+#include "actors/Coin.h"
+#include "actors/MoveBetweenPoints.h"
+#include "actors/StaticCar.h"
 #include "actors/Target.h"
 #include "car/CameraController.h"
 #include "effects/EffectProc.h"
 #include "engine/platform/RemoteSettings.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "game/AssetCointainer.h"
 #include "game/Game.h"
@@ -13,6 +18,8 @@
 #include "ui/GameUI.h"
 #include "ui/UIProc.h"
 #include "ui/UiCheckPoint.h"
+
+#include <set>
 
 namespace {
 
@@ -121,9 +128,106 @@ TEST_F(InLevelDisplay, SkipButtonShowsFromTheThirdRestartOnAndWigglesOneAtATime)
     EXPECT_FALSE(Visible("UI/GameUI/Skip")) << "the game-over window hides it";
 }
 
-// The stage's target, its pad and the sign above it, is what the player aims at: nothing of the
-// in-level display may lie over it, on a 16:9 phone or a tall one, in any stage of any level.
-TEST_F(InLevelDisplay, TargetOfEveryStageStaysInSight) {
+/// Where something of a stage lands on the screen: its corners, in pixels.
+struct OnScreen {
+    std::string what;
+    std::vector<Vec2> points;
+};
+
+/// The corners of every mesh under `root`, in the root's own space; with `footprint` only the
+/// bottom ones.
+std::vector<Vec3> MeshCornersIn(const SceneObject& root, bool footprint = false) {
+    std::vector<Vec3> out;
+    const Mat4 toRoot = root.GetTransform().WorldToLocal();
+    for (MeshRenderer* m : root.GetComponentsInChildren<MeshRenderer>()) {
+        const Mesh& mesh = m->GetMesh();
+        const Vec3 lo = mesh.BoundsMin(), hi = mesh.BoundsMax();
+        const Mat4 toWorld = toRoot * m->GetTransform().LocalToWorld();
+        for (int i = 0; i < 8; ++i) {
+            if (footprint && (i & 2)) continue;
+            const Vec3 c(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+            out.emplace_back(toWorld * Vec4(c, 1));
+        }
+    }
+    return out;
+}
+
+/// Everything a player aims at or around in a stage: the target's pad and sign, obstacles, holes,
+/// ramps, parked cars, passengers and coins where they stand, and each mover at every point of
+/// its route.
+std::vector<OnScreen> ThingsToSee(const LevelPart& part, const Camera& camera, Vec2 screen) {
+    std::vector<OnScreen> out;
+    auto project = [&](const std::string& what, const std::vector<Vec3>& world) {
+        OnScreen s{what, {}};
+        for (const Vec3& w : world) {
+            const Vec3 p = camera.WorldToScreenPoint(w, screen.x, screen.y);
+            if (p.z <= 0) continue; // behind the camera: nothing to cover
+            s.points.emplace_back(p.x, p.y);
+        }
+        out.push_back(std::move(s));
+    };
+    std::vector<Vec3> target{part.m_target->GetTransform().Position()};
+    for (const Ref<SceneObject>& signObject : {part.m_target->m_sign1, part.m_target->m_sign2}) {
+        if (!signObject) continue;
+        // A sign spins about its upright: take every way it can face, unturned.
+        const Transform& sign = signObject->GetTransform();
+        float radius = 0, low = 0, high = 0;
+        for (const Vec3& c : MeshCornersIn(*signObject)) {
+            radius = std::max(radius, glm::length(Vec2(c.x, c.z)));
+            low = std::min(low, c.y);
+            high = std::max(high, c.y);
+        }
+        target.push_back(sign.Position());
+        for (int i = 0; i < 8; ++i) {
+            const Vec3 c(i & 1 ? radius : -radius, i & 2 ? high : low, i & 4 ? radius : -radius);
+            target.push_back(sign.Position() + c * sign.LossyScale());
+        }
+    }
+    project("the target", target);
+
+    std::set<const SceneObject*> movers;
+    for (MoveBetweenPoints* mover : part.GetSceneObject().GetComponentsInChildren<MoveBetweenPoints>()) {
+        if (!mover->m_movedRigidbogy || mover->m_movePoints.empty()) continue;
+        const SceneObject& body = mover->m_movedRigidbogy->GetSceneObject();
+        movers.insert(&body);
+        std::vector<Vec3> route;
+        for (const auto& point : mover->m_movePoints)
+            route.push_back(point->GetTransform().Position());
+        if (mover->LoopMode == MoveBetweenPoints::Loop::Circle) route.push_back(route.front());
+        const Quat turn = body.GetTransform().Rotation();
+        const std::vector<Vec3> corners = MeshCornersIn(body);
+        std::vector<Vec3> swept;
+        for (size_t i = 0; i + 1 < route.size() || i == 0; ++i) {
+            const Vec3 a = route[i], b = route[std::min(i + 1, route.size() - 1)];
+            for (int step = 0; step <= 16; ++step) {
+                const Vec3 at = a + (b - a) * (static_cast<float>(step) / 16);
+                for (const Vec3& c : corners)
+                    swept.push_back(at + turn * (c * body.GetTransform().LossyScale()));
+            }
+        }
+        project(body.Name() + " on its route", swept);
+    }
+    for (Transform* t : part.GetSceneObject().GetComponentsInChildren<Transform>()) {
+        const SceneObject* o = &t->GetSceneObject();
+        if (movers.count(o)) continue;
+        const bool hazard = o->CompareTag("Prop") || o->CompareTag("Hole") || o->CompareTag("Building") ||
+                            o->CompareTag("Tramplin") || o->GetComponent<StaticCar>() ||
+                            o->GetComponent<Coin>() || o->GetComponent<Character>();
+        if (!hazard) continue;
+        // A building stands in the way where it meets the road; its walls rise off the screen.
+        std::vector<Vec3> world;
+        for (const Vec3& c : MeshCornersIn(*o, o->CompareTag("Building")))
+            world.emplace_back(o->GetTransform().LocalToWorld() * Vec4(c, 1));
+        if (world.empty()) world.push_back(o->GetTransform().Position());
+        project(o->Name(), world);
+    }
+    return out;
+}
+
+// What the player aims at or around must stay in sight: no part of the in-level display may lie
+// over the target, an obstacle, a hole, a ramp, a parked car, a coin or any point of a mover's
+// route, on a 16:9 phone or a tall one, in any stage of any level.
+TEST_F(InLevelDisplay, NothingToAimAtOrAroundLiesUnderIt) {
     struct Size {
         int w, h;
     };
@@ -132,9 +236,11 @@ TEST_F(InLevelDisplay, TargetOfEveryStageStaysInSight) {
     } restore;
     for (const Size screen : {Size{540, 960}, Size{1080, 2340}}) {
         Screen::Set(screen.w, screen.h, 160);
+        Stats::Instance().restarts(3); // the skip button shows too
         Start();
         RunFor(0.3f);
         Tap("UI/MainMenu/Play");
+        ASSERT_TRUE(Visible("UI/GameUI/Skip"));
         const Camera& camera = *Camera::Main(GetScene());
         const int levels = static_cast<int>(AssetCointainer::Instance()->m_levels.size());
         for (int level = 1; level <= levels; ++level) {
@@ -144,26 +250,28 @@ TEST_F(InLevelDisplay, TargetOfEveryStageStaysInSight) {
             LevelController& controller = *Game::Instance()->m_levelController;
             for (int stage = 0; stage < controller.GetLevelParts(); ++stage) {
                 SCOPED_TRACE(std::to_string(screen.w) + "x" + std::to_string(screen.h) + " level " +
-                             std::to_string(level) + " stage " + std::to_string(stage));
+                             std::to_string(level) + " stage " + std::to_string(stage + 1));
                 LevelPart& part = *controller.m_levelParts[static_cast<size_t>(stage)];
                 CameraController::Instance()->SetCamPos(part.GetCamPosition(), part.GetCamRotaation());
-                std::vector<Vec2> points;
-                for (const Vec3& world : {part.m_target->GetTransform().Position(),
-                                          part.m_target->m_sign1->GetTransform().Position()}) {
-                    const Vec3 p = camera.WorldToScreenPoint(world, static_cast<float>(screen.w),
-                                                             static_cast<float>(screen.h));
-                    ASSERT_GT(p.z, 0) << "in front of the camera";
-                    points.emplace_back(p.x, p.y);
-                }
+                const auto things = ThingsToSee(part, camera, Vec2(screen.w, screen.h));
+                ASSERT_FALSE(things.front().points.empty()) << "the target is in front of the camera";
                 for (Graphic* g : Obj("UI/GameUI").GetComponentsInChildren<Graphic>()) {
                     Vec2 a, b;
                     const RectTransform& r = *g->GetComponent<RectTransform>();
                     ASSERT_TRUE(UILayout::ScreenPoint(r, Vec2(0, 0), a) &&
                                 UILayout::ScreenPoint(r, Vec2(1, 1), b));
                     const Vec2 lo = glm::min(a, b), hi = glm::max(a, b);
-                    for (const Vec2& p : points) {
-                        EXPECT_FALSE(p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y)
-                            << g->GetSceneObject().Name() << " covers the target at " << p.x << ", " << p.y;
+                    for (const OnScreen& thing : things) {
+                        if (thing.points.empty()) continue;
+                        Vec2 tlo = thing.points[0], thi = thing.points[0];
+                        for (const Vec2& p : thing.points) {
+                            tlo = glm::min(tlo, p);
+                            thi = glm::max(thi, p);
+                        }
+                        const bool overlap = tlo.x < hi.x && thi.x > lo.x && tlo.y < hi.y && thi.y > lo.y;
+                        EXPECT_FALSE(overlap)
+                            << g->GetSceneObject().Name() << " covers " << thing.what << " (" << tlo.x << ".."
+                            << thi.x << ", " << tlo.y << ".." << thi.y << " px)";
                     }
                 }
             }

@@ -40,10 +40,57 @@ TEST_F(GameOverWindow, OfferCountsDownNoThanksComesLateAndTheEndShowsRestart) {
     RunFor(0.1f);
     EXPECT_FALSE(Visible("UI/GameOver/Continue")) << "the offer ends 5.5 s after opening";
     EXPECT_TRUE(Visible("UI/GameOver/Restart"));
+    EXPECT_FALSE(Visible("UI/GameOver/NoThanks")) << "nothing is left to decline";
     EXPECT_EQ(Stats::Instance().adCounter(), opportunities + 1) << "its end is an interstitial opportunity";
+}
+
+TEST_F(GameOverWindow, NoThanksDeclinesTheRunningOfferAndGoesWithIt) {
+    Start();
+    RunFor(0.5f);
+    const int opportunities = Stats::Instance().adCounter();
+    UIProc::Instance()->ShowGameOver(true, 10);
+    RunFor(2.0f);
     Tap("UI/GameOver/NoThanks");
-    EXPECT_EQ(Stats::Instance().adCounter(), opportunities + 2) << "so is no thanks";
-    EXPECT_FLOAT_EQ(UIProc::Instance()->m_wndGameOver->m_timeShow, -1);
+    EXPECT_EQ(Stats::Instance().adCounter(), opportunities + 1) << "declining is an interstitial opportunity";
+    EXPECT_EQ(Last("engine", "CONTINUE_CANCEL").params["level"], 1);
+    EXPECT_TRUE(Visible("UI/GameOver/Restart"));
+    EXPECT_FALSE(Visible("UI/GameOver/Continue"));
+    EXPECT_FALSE(Visible("UI/GameOver/NoThanks"));
+    RunFor(5.0f);
+    EXPECT_FALSE(Visible("UI/GameOver/NoThanks"));
+    EXPECT_EQ(Stats::Instance().adCounter(), opportunities + 1) << "the stopped countdown adds none";
+
+    // Shown again before the first opening's no-thanks call came due: the call finds no offer.
+    UIProc::Instance()->m_wndGameOver->Show(false);
+    UIProc::Instance()->ShowGameOver(true, 10);
+    RunFor(1.0f);
+    Tap("UI/GameOver/Continue");
+    UIProc::Instance()->ShowGameOver(false, 10);
+    RunFor(2.0f);
+    EXPECT_FALSE(Visible("UI/GameOver/NoThanks"));
+}
+
+// Level 1 has one stage: a shot swung hard to the side misses it, and the game-over window
+// offers no continue, so there is nothing to decline either, at any time of its countdown.
+TEST_F(GameOverWindow, AFirstStageMissShowsRestartAndNoNoThanks) {
+    m_data.Write("play.txt", "0.50 down 270 480\n0.60 move 20 480\n0.90 up 20 480\n");
+    std::string error;
+    ASSERT_TRUE(Input::StartReplay((m_data.Path() / "play.txt").string(), error)) << error;
+    Start();
+    RunFor(3.0f);
+    ASSERT_TRUE(Visible("UI/GameOver")) << "the shot missed";
+    const int opportunities = Stats::Instance().adCounter();
+    for (int tenth = 0; tenth < 70; ++tenth) {
+        EXPECT_TRUE(Visible("UI/GameOver/Restart"));
+        EXPECT_FALSE(Visible("UI/GameOver/Continue"));
+        ASSERT_FALSE(Visible("UI/GameOver/NoThanks")) << "at " << tenth / 10.0f << " s";
+        RunFor(0.1f);
+    }
+    EXPECT_EQ(Stats::Instance().adCounter(), opportunities + 1)
+        << "the countdown's end is still an opportunity";
+    Tap("UI/GameOver/Restart");
+    EXPECT_FALSE(Visible("UI/GameOver"));
+    EXPECT_EQ(Stats::Instance().restarts(), 1);
 }
 
 TEST_F(GameOverWindow, NoOfferOnTheFirstStageAndARewardedContinueClosesTheWindow) {

@@ -127,6 +127,77 @@ TEST_F(WinWindow, CollectPaysTowardsTheNextCarAndOffersOneVideo) {
     }
 }
 
+// A player taps COLLECT twice, or again once the coins have flown: neither tap may start the
+// double-coins video, and a finger already down when the offer pops in does not take it either.
+TEST_F(WinWindow, TapsMeantForCollectNeverStartTheVideo) {
+    OpenWin(100, 30);
+    wndGameWin& win = Win();
+    const Vec2 collect = CentreOf(*win.m_btnCoins);
+    auto tapAt = [&](Vec2 p) {
+        Input::FeedPointer(PointerAction::Down, p.x, p.y);
+        Frame();
+        Input::FeedPointer(PointerAction::Up, p.x, p.y);
+        Frame();
+    };
+    tapAt(collect);
+    EXPECT_FALSE(Shown(win.m_btnCoins));
+    RunFor(0.1f);
+    tapAt(collect); // the double tap
+    RunFor(2.0f);
+    ASSERT_TRUE(Shown(win.m_btnCoinsX2));
+    tapAt(collect); // a late third tap where COLLECT was
+    EXPECT_EQ(Last("engine", "GET_COINS_X2").event, "") << "no video asked for";
+    EXPECT_EQ(Stats::Instance().coins(), 130) << "paid once";
+    EXPECT_TRUE(Shown(win.m_btnCoinsX2));
+
+    // Over the offer's place before it appears, released after: a press that began on nothing.
+    Reset();
+    OpenWin(100, 30);
+    const Vec2 offer = CentreOf(*Win().m_btnCoinsX2);
+    tapAt(CentreOf(*Win().m_btnCoins));
+    Input::FeedPointer(PointerAction::Down, offer.x, offer.y);
+    Frame();
+    RunFor(2.0f);
+    ASSERT_TRUE(Shown(Win().m_btnCoinsX2));
+    Input::FeedPointer(PointerAction::Up, offer.x, offer.y);
+    Frame();
+    EXPECT_EQ(Last("engine", "GET_COINS_X2").event, "");
+    TapOn(Win().m_btnCoinsX2);
+    EXPECT_EQ(Last("engine", "GET_COINS_X2").params["level"], 2) << "a press that begins on it works";
+}
+
+// The reward label shows what the window has paid, so a doubled reward reads as such.
+TEST_F(WinWindow, RewardLabelShowsWhatWasPaid) {
+    struct Case {
+        const char* name;
+        int stored, levelCoins;
+        bool video;
+        const char* before;
+        const char* afterCollect;
+        const char* afterVideo;
+    };
+    const Case cases[] = {
+        {"collected, then doubled", 100, 22, true, "22", "22", "66"},
+        {"topped up to the price", 465, 30, false, "30", "35", nullptr},
+        {"the car video pays what was missing", 330, 30, true, "30", "30", "170"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWin(c.stored, c.levelCoins);
+        wndGameWin& win = Win();
+        EXPECT_EQ(win.m_txtCoinsMoreReward->GetText(), c.before);
+        TapOn(win.m_btnCoins);
+        RunFor(2.5f);
+        EXPECT_EQ(win.m_txtCoinsMoreReward->GetText(), c.afterCollect);
+        if (c.video) {
+            TapOn(Shown(win.m_btnCoinsX2) ? win.m_btnCoinsX2 : win.m_btnCarUnlock);
+            RunFor(2.5f);
+            EXPECT_EQ(win.m_txtCoinsMoreReward->GetText(), c.afterVideo);
+        }
+        Reset();
+    }
+}
+
 TEST_F(WinWindow, PreviewFillAndCoinsNeededFollowTheStoredCoins) {
     struct Case {
         int stored;

@@ -4,6 +4,7 @@
 #include "engine/ui/Toggle.h"
 #include "ui/UIProc.h"
 #include "ui/WndMainMenu.h"
+#include "ui/WndRateUS.h"
 
 namespace {
 
@@ -69,6 +70,24 @@ TEST_F(MainMenu, PlayHidesTheMenuOnceAndRateUsFallsBackToTheStorePage) {
     UIProc::Instance()->ShowMainMenu(true);
     EXPECT_FALSE(Obj("UI/MainMenu/Settings").ActiveSelf()) << "showing a shown menu runs its hook again";
     Links::SetRecordOnly(false);
+}
+
+// The settings panel never stays open behind a window opened over the menu.
+TEST_F(MainMenu, OpeningAnyWindowClosesTheSettingsPanel) {
+    Start();
+    RunFor(0.5f);
+    Tap("UI/MainMenu/SettingsButton");
+    ASSERT_TRUE(Visible("UI/MainMenu/Settings"));
+    Tap("UI/MainMenu/Settings/RateUs");
+    EXPECT_TRUE(Visible("UI/RateUS"));
+    EXPECT_FALSE(Visible("UI/MainMenu/Settings")) << "behind the rating window";
+    UIProc::Instance()->m_wndRateUS->CloseMe();
+
+    Tap("UI/MainMenu/SettingsButton");
+    ASSERT_TRUE(Visible("UI/MainMenu/Settings"));
+    Tap("UI/MainMenu/Shop");
+    EXPECT_TRUE(Visible("UI/Shop"));
+    EXPECT_FALSE(Visible("UI/MainMenu/Settings")) << "behind the shop";
 }
 
 TEST_F(MainMenu, EnterPlaysAndEscapeDeclinesTheContinueOffer) {

@@ -17,6 +17,7 @@
 #include "ui/wndGameWin.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -154,6 +155,35 @@ TEST_F(Shop, AffordableLockedCarIsDrivenWithoutBuyingIt) {
     TapOn(&Slot(14).GetSceneObject());
     EXPECT_EQ(stats.Skin(), 2) << "a car out of reach is not equipped";
     EXPECT_TRUE(free->HasEffects()) << "the free-car button pulses instead";
+}
+
+// A locked car out of reach says why: its price shakes and the shop tells how many coins are
+// missing, and that videos give free cars while they still do.
+TEST_F(Shop, TappingACarOutOfReachTellsWhatItTakes) {
+    Stats::Instance().coins(120);
+    OpenShop();
+    RunFor(0.5f);
+    Text& hint = *Menu().m_txtLockedHint;
+    EXPECT_FALSE(hint.GetSceneObject().ActiveInHierarchy());
+    TapOn(&Slot(3).GetSceneObject());
+    EXPECT_EQ(Stats::Instance().Skin(), 0);
+    EXPECT_TRUE(hint.GetSceneObject().ActiveInHierarchy());
+    EXPECT_EQ(hint.GetText(),
+              std::to_string(Slot(3).m_price - 120) + " MORE COINS\nOR WATCH VIDEOS FOR A FREE CAR");
+    EXPECT_TRUE(EffectProc::GetProc(Slot(3).m_priceObj.Get())->HasEffects()) << "the price shakes";
+    RunFor(0.5f);
+    const float tilt = Slot(3).m_priceObj->GetTransform().LocalEulerAngles().z;
+    EXPECT_NEAR(std::fmod(tilt + 180, 360) - 180, 0, 1e-3f) << "and comes to rest";
+    RunFor(2.5f);
+    EXPECT_FALSE(hint.GetSceneObject().ActiveInHierarchy()) << "the hint goes after a while";
+
+    Stats::Instance().CarsUnlocked(3);
+    Menu().UpdateData();
+    ASSERT_FALSE(Shown(Menu().m_bthFree));
+    TapOn(&Slot(14).GetSceneObject());
+    EXPECT_EQ(hint.GetText(), std::to_string(Slot(14).m_price - 120) + " MORE COINS")
+        << "no free cars left to point to";
+    EXPECT_EQ(TextOf("UI/Shop/Free/Badge/Caption"), "VIDEOS LEFT");
 }
 
 TEST_F(Shop, RemotePricesAreShownAndTestedButTheWinWindowPaysTheBasePrice) {

@@ -4,6 +4,7 @@
 #include "engine/data/SceneLoader.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Toggle.h"
 
@@ -60,6 +61,16 @@ const char* kScene = R"({"objects": [
       {"type": "Image"},
       {"type": "Button", "interactable": false,
        "onClick": {"target": "Probe", "component": "UiProbe", "method": "onButton", "argument": "Locked"}}]},
+    {"name": "Popping", "scale": [0, 0, 1], "components": [
+      {"type": "RectTransform", "anchoredPosition": [-300, 500], "sizeDelta": [160, 100]},
+      {"type": "Image"},
+      {"type": "Button", "shortcut": "Space",
+       "onClick": {"target": "Probe", "component": "UiProbe", "method": "onButton", "argument": "Popping"}}]},
+    {"name": "Faded", "components": [
+      {"type": "RectTransform", "anchoredPosition": [300, 500], "sizeDelta": [160, 100]},
+      {"type": "CanvasGroup", "alpha": 0},
+      {"type": "Image"},
+      {"type": "Button", "onClick": {"target": "Probe", "component": "UiProbe", "method": "onButton", "argument": "Faded"}}]},
     {"name": "Switch", "components": [
       {"type": "RectTransform", "anchoredPosition": [0, 700], "sizeDelta": [200, 100]},
       {"type": "Image"},
@@ -167,6 +178,39 @@ TEST_F(UIEvents, StateChangesFromCodeFollowTheSameRules) {
     Tap({540, 260}, {540, 260});
     EXPECT_FALSE(toggle->IsOn());
     EXPECT_TRUE(probe->calls.empty());
+}
+
+// A button that is there but cannot be seen yet (scaled to nothing before it pops in, or faded
+// out) takes no press and no key; one that appears under a finger already down takes no click.
+TEST_F(UIEvents, OnlyAButtonThatCanBeSeenTakesAPress) {
+    Scene& scene = runner.GetScene();
+    Transform& popping = scene.Find("Canvas/Popping")->GetTransform();
+    CanvasGroup& faded = *scene.Find("Canvas/Faded")->GetComponent<CanvasGroup>();
+    const Vec2 atPopping(240, 460), atFaded(840, 460);
+    using Calls = std::vector<std::string>;
+
+    Tap(atPopping, atPopping);
+    Tap(atFaded, atFaded);
+    Input::FeedKey(KeyCode::Space);
+    runner.StepFrame();
+    EXPECT_EQ(probe->calls, (Calls{"play:down", "play:up", "play:down", "play:up"}));
+
+    probe->calls.clear();
+    Input::FeedPointer(PointerAction::Down, atPopping.x, atPopping.y);
+    runner.StepFrame();
+    popping.SetLocalScale(Vec3(1));
+    faded.SetAlpha(1);
+    runner.StepFrame();
+    Input::FeedPointer(PointerAction::Up, atPopping.x, atPopping.y);
+    runner.StepFrame();
+    EXPECT_EQ(probe->calls, (Calls{"play:down", "play:up"})) << "the press began before it appeared";
+
+    probe->calls.clear();
+    Tap(atPopping, atPopping);
+    Tap(atFaded, atFaded);
+    Input::FeedKey(KeyCode::Space);
+    runner.StepFrame();
+    EXPECT_EQ(probe->calls, (Calls{"button:Popping", "button:Faded", "button:Popping"}));
 }
 
 TEST(UIBindings, BrokenBindingsAreReportedNotCalled) {
