@@ -13,7 +13,7 @@ void MoverCue::Reflect(TypeBuilder<MoverCue>& t) {
 }
 
 bool MoverCue::IsWaiting() const {
-    return m_mover && !m_mover->m_isWorking && !m_mover->isCrashed;
+    return m_mover && !m_setOff && !m_mover->m_isWorking && !m_mover->isCrashed;
 }
 
 void MoverCue::Start() {
@@ -24,6 +24,7 @@ void MoverCue::Start() {
 }
 
 void MoverCue::Update() {
+    if (m_mover && m_mover->m_isWorking) m_setOff = true;
     if (!m_cue) return;
     bool on = false;
     if (IsWaiting()) {

@@ -6,9 +6,10 @@
 
 class MoveBetweenPoints;
 
-/// Blinks a car's indicators while the route it drives is switched off but not crashed: a car
-/// held by a start zone (or between steps) then reads as one that is about to pull away, not as
-/// a fixed block. Sits on a car template; the route follower is found above it.
+/// Blinks a car's indicators while the route it drives has not set off yet (switched off from the
+/// start, as a start zone holds its cars) and has not crashed: such a car then reads as one about
+/// to pull away, not as a fixed block. Once it has moved the cue is done. Sits on a car template;
+/// the route follower is found above it.
 class MoverCue : public Component {
 public:
     Ref<SceneObject> m_cue;    ///< the indicator lamps
@@ -22,4 +23,5 @@ public:
 
 private:
     Ref<MoveBetweenPoints> m_mover;
+    bool m_setOff = false; ///< the route has been switched on at least once
 };

@@ -56,7 +56,8 @@ const std::shared_ptr<const Texture>& ContactShadow::BlobTexture() {
                 const float u = std::abs((static_cast<float>(x) + 0.5f) / n * 2 - 1);
                 const float v = std::abs((static_cast<float>(y) + 0.5f) / n * 2 - 1);
                 const float d = std::pow(std::pow(u, 4.0f) + std::pow(v, 4.0f), 0.25f);
-                const float k = std::clamp((1.0f - d) / 0.45f, 0.0f, 1.0f);
+                // Clear a little before the quad's border, so its edge never shows.
+                const float k = std::clamp((0.96f - d) / 0.42f, 0.0f, 1.0f);
                 const float a = k * k * (3 - 2 * k);
                 uint8_t* p = &px[(static_cast<size_t>(y) * n + static_cast<size_t>(x)) * 4];
                 p[0] = p[1] = p[2] = 255;
