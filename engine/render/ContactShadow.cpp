@@ -2,7 +2,7 @@
 
 #include "engine/core/Layers.h"
 #include "engine/core/SceneObject.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderWorld.h"
 #include "engine/render/Texture.h"
 
@@ -21,8 +21,11 @@ bool ContactShadow::Footprint(std::array<Vec3, 4>& corners, float& alpha) const 
     Vec3 normal(0, 1, 0);
     // Only ramps: the object's own colliders and other cars must not catch the ray.
     const uint32_t ramps = Layers::GetMask({"Raycast"});
-    if (ramps != 0) {
-        if (auto hit = Physics::Raycast(origin + Vec3(0, 0.5f, 0), {0, -1, 0}, 20, ramps)) {
+    // The shadow's own scene, which need not be the current one while it is drawn.
+    PhysicsWorld* physics = ramps != 0 ? GetScene().FindSystem<PhysicsWorld>() : nullptr;
+    if (physics) {
+        if (auto hit =
+                physics->Raycast(origin + Vec3(0, 0.5f, 0), {0, -1, 0}, 20, ramps, QueryTriggers::Collide)) {
             if (hit->point.y > point.y) {
                 point = hit->point;
                 normal = hit->normal.y < 0 ? -hit->normal : hit->normal;
