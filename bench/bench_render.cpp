@@ -1,10 +1,14 @@
 // Figures for drawing: a frame of 500 lit meshes and 60 interface elements at 540 × 960 in an
 // offscreen window (Mesa's software GL here), and the engine's own CPU part of such a frame;
 // frames of N identical props, each written with its own inline material as level files do,
-// whose draw calls should grow by batches, not by N.
+// whose draw calls should grow by batches, not by N; and a frame of the shipped game at a day
+// and a night level as its first stage is ready (ARCPARK_BENCH_CONTENT names another content
+// folder, to compare the looks of two versions of the content).
+#include "BenchGame.h"
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/Content.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/platform/AppWindow.h"
 #include "engine/render/Camera.h"
@@ -192,6 +196,40 @@ BENCHMARK(BM_FrameOfIdenticalProps)
     ->UseRealTime()
     ->MinTime(1.0);
 
+/// A frame of the shipped game scene at `level`, 1.5 s after it starts: the stage, its props,
+/// their shadows and lights, and the in-level display.
+void BM_ShippedLevelFrame(benchmark::State& state) {
+    Stage& s = TheStage();
+    if (!s.ok) {
+        state.SkipWithError(("no offscreen GL: " + s.error).c_str());
+        return;
+    }
+    Scene* previous = Scene::Current();
+    auto app = StartGameScene(static_cast<int>(state.range(0)));
+    if (!app) {
+        Scene::SetCurrent(previous);
+        state.SkipWithError("the game scene does not load");
+        return;
+    }
+    app->RunFor(1.5f);
+    Scene& scene = app->GetScene();
+    Camera* cam = Camera::Main(scene);
+    UIDrawList ui;
+    for (auto _ : state) {
+        BuildUIDrawList(scene, ui);
+        s.renderer.Render(scene, cam, kWidth, kHeight, &ui);
+        glFinish();
+    }
+    Report(state, s.renderer);
+    state.counters["blended"] = s.renderer.LastFrame().transparentItems;
+    app.reset();
+    Scene::SetCurrent(previous);
+}
+BENCHMARK(BM_ShippedLevelFrame)->Arg(2)->Arg(29)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (const char* content = std::getenv("ARCPARK_BENCH_CONTENT")) Content::SetRoot(content);
+    return RunGameBenchmarks(argc, argv, "render");
+}

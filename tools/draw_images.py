@@ -3,6 +3,9 @@
 
   draw_images.py ring PATH [SIZE]   the parking ring sprite: a soft white ring on transparency
   draw_images.py icon PATH [SIZE]   the desktop icon: a car on a bent arc over a parking pad
+  draw_images.py glow PATH [SIZE]   a pool of light: white, fading from the middle to clear
+  draw_images.py beam PATH [SIZE]   a headlight's beam on the road: narrow at the bottom edge,
+                                    widening and fading towards the top
 
 Needs only Python's standard library.
 """
@@ -52,6 +55,20 @@ def ring(x, y):
     return (1, 1, 1, band * glow)
 
 
+def glow(x, y):
+    r = math.hypot(x - 0.5, y - 0.5) / 0.5
+    return (1, 1, 1, (1 - smooth(0.0, 1.0, r)) ** 1.5)
+
+
+def beam(x, y):
+    # y = 1 at the lamps, 0 at the far end; the cone widens from a third of the image to all of it.
+    d = 1 - y
+    half = 0.17 + 0.33 * d
+    side = 1 - smooth(half * 0.6, half, abs(x - 0.5))
+    near = smooth(0.0, 0.08, d)
+    return (1, 1, 1, side * near * (1 - smooth(0.35, 1.0, d)))
+
+
 def over(dst, src):
     a = src[3] + dst[3] * (1 - src[3])
     if a <= 0:
@@ -93,12 +110,14 @@ def icon(x, y):
 
 
 def main(argv):
-    if len(argv) < 3 or argv[1] not in ('ring', 'icon'):
+    kinds = {'ring': (ring, 128), 'icon': (icon, 256), 'glow': (glow, 64), 'beam': (beam, 64)}
+    if len(argv) < 3 or argv[1] not in kinds:
         sys.stderr.write(__doc__)
         return 2
     kind, path = argv[1], argv[2]
-    size = int(argv[3]) if len(argv) > 3 else (128 if kind == 'ring' else 256)
-    write_png(path, size, ring if kind == 'ring' else icon)
+    draw, size = kinds[kind]
+    size = int(argv[3]) if len(argv) > 3 else size
+    write_png(path, size, draw)
     return 0
 
 

@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/DriverAllocationScope.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ContactShadow.h"
 #include "engine/render/GpuResources.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -23,6 +24,7 @@
 #include <cstddef>
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 
 namespace {
 
@@ -504,6 +506,23 @@ struct GLRenderer::Impl {
         dyn.insert(dyn.end(), {va, vb, vc, va, vc, vd});
     }
 
+    /// Every contact shadow as one item, drawn first of the blended ones: they lie on the ground,
+    /// under everything else that blends.
+    void CollectShadows(RenderWorld& world) {
+        uint32_t first = static_cast<uint32_t>(dyn.size());
+        std::array<Vec3, 4> c;
+        float alpha = 0;
+        for (const ContactShadow* s : world.m_shadows.Items()) {
+            if (s->IsDestroyed() || !s->Footprint(c, alpha)) continue;
+            AddQuad(c[0], c[1], c[2], c[3], {0, 0}, {1, 1}, Color(0, 0, 0, alpha));
+        }
+        uint32_t count = static_cast<uint32_t>(dyn.size()) - first;
+        if (count == 0) return;
+        transparent.push_back(
+            {std::numeric_limits<float>::max(), true, nullptr, false, false, nullptr, first, count});
+        itemTextures.push_back(ContactShadow::BlobTexture().get());
+    }
+
     void CollectSprites(RenderWorld& world) {
         for (SpriteRenderer* s : world.m_sprites.Items()) {
             if (s->IsDestroyed() || !s->GetSprite()) continue;
@@ -976,6 +995,7 @@ void GLRenderer::Prepare(Scene& scene, const Camera* camera, int width, int heig
                 ++batches.back().count;
             }
         }
+        g.CollectShadows(*world);
         g.CollectSprites(*world);
         g.CollectTrails(*world);
         g.CollectParticles(*world);

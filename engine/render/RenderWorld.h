@@ -11,6 +11,7 @@ class MeshRenderer;
 class SpriteRenderer;
 class TrailRenderer;
 class ParticleSystem;
+class ContactShadow;
 
 /// What a scene has to draw: the enabled renderers, cameras and lights of its active objects.
 /// Components add themselves when enabled and leave when disabled, so a frame walks short lists
@@ -53,6 +54,7 @@ public:
     List<SpriteRenderer> m_sprites;
     List<TrailRenderer> m_trails;
     List<ParticleSystem> m_particles;
+    List<ContactShadow> m_shadows;
 
 private:
     Scene& m_scene;
