@@ -7,5 +7,6 @@ int main(int argc, char** argv) {
     return RunArcPark(argc, argv,
                       GameCommands{.solve = RunSolver,
                                    .checkContent = GameContentCheck::Run,
-                                   .remoteSettingsSource = [] { return CoreConfig::RemoteSettingsUrl(); }});
+                                   .remoteSettingsSource = [] { return CoreConfig::RemoteSettingsUrl(); },
+                                   .analyticsUrl = [] { return CoreConfig::AnalyticsUrl(); }});
 }

@@ -15,6 +15,7 @@
 #include "engine/platform/AdNetworkSettings.h"
 #include "engine/platform/AppWindow.h"
 #include "engine/platform/DataDir.h"
+#include "engine/platform/EventOutbox.h"
 #include "engine/platform/FileReader.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Preferences.h"
@@ -125,7 +126,7 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     CLI::App cli{"Arc Park: drag to bend the arc, let go, park the car."};
     RunOptions options;
     std::string scenePath;
-    std::string contentDir, dataDir, remoteSettings, windowSize, adsSettings;
+    std::string contentDir, dataDir, remoteSettings, windowSize, adsSettings, analyticsUrl;
     unsigned seed = 0;
     bool seedGiven = false, debug = false, noDebug = false, dumpPrefs = false, version = false, solve = false;
     bool checkContent = false;
@@ -145,6 +146,9 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     CLI::Option* remoteOption = cli.add_option(
         "--remote-settings", remoteSettings,
         "Remote settings: an http(s) address or a local file (default: the build's; \"\" for none)");
+    CLI::Option* analyticsOption = cli.add_option(
+        "--analytics-url", analyticsUrl,
+        "Analytics store to deliver events to, an http(s) address (default: the build's; \"\" for none)");
     cli.add_option("--ads", adsSettings, "Settings of the simulated ad network (JSON)");
     CLI::Option* debugOption = cli.add_flag(
         "--debug", debug, "Debug build behaviour: log console, developer menu and developer log lines");
@@ -246,6 +250,10 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     }
     if (!options.inputScript.empty() && !Input::StartReplay(options.inputScript, error)) return Usage(error);
     if (remoteOption->count() && !UsableSettingsFile(remoteSettings, error)) return Usage(error);
+    if (analyticsOption->count() == 0 && commands.analyticsUrl) analyticsUrl = commands.analyticsUrl();
+    if (!analyticsUrl.empty() && !RemoteSettings::IsWebAddress(analyticsUrl))
+        return Usage((analyticsOption->count() ? "--analytics-url " : "the build's AnalyticsUrl ") +
+                     analyticsUrl + ": expected an http:// or https:// address");
     // Before anything opens a device: an open-ended window nobody can see is refused in one line.
     if (!options.headless && RunWindowedCannotBeSeen(options)) {
         std::fprintf(stderr, "arcpark: %s\n", kNoDisplayMessage);
@@ -255,6 +263,7 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     if (!adsSettings.empty() && !ConfigureAds(adsSettings, error)) return Usage("--ads " + error);
     if (remoteOption->count() == 0 && commands.remoteSettingsSource)
         remoteSettings = commands.remoteSettingsSource();
+    EventOutbox::Start(analyticsUrl);
     // With no address this still loads the cached copy.
     RemoteSettings::Start(remoteSettings);
     // A local file is in use from the first frame on, however busy the machine.
@@ -266,6 +275,7 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
             AudioBackend::Shutdown();
             Haptics::Shutdown();
             RemoteSettings::Shutdown();
+            EventOutbox::Shutdown();
             Preferences::Close();
         }
     } services;

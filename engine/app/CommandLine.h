@@ -14,6 +14,9 @@ struct GameCommands {
     /// The build's remote-settings address (empty for none), read once content is set;
     /// `--remote-settings` overrides it.
     std::function<std::string()> remoteSettingsSource;
+    /// The build's analytics store address (empty: events stay in files); `--analytics-url`
+    /// overrides it.
+    std::function<std::string()> analyticsUrl;
 };
 
 /// The arcpark program: parses the command line, sets up the services and runs the game scene
