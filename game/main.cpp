@@ -1,6 +1,7 @@
 #include "engine/app/CommandLine.h"
 #include "game/GameContentCheck.h"
 #include "game/LevelSolver.h"
+#include "game/PlayerSimulation.h"
 #include "persistence/CoreConfig.h"
 
 int main(int argc, char** argv) {
@@ -8,5 +9,6 @@ int main(int argc, char** argv) {
                       GameCommands{.solve = RunSolver,
                                    .checkContent = GameContentCheck::Run,
                                    .remoteSettingsSource = [] { return CoreConfig::RemoteSettingsUrl(); },
-                                   .analyticsUrl = [] { return CoreConfig::AnalyticsUrl(); }});
+                                   .analyticsUrl = [] { return CoreConfig::AnalyticsUrl(); },
+                                   .simulatePlayers = PlayerSimulation::Run});
 }

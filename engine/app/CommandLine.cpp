@@ -131,6 +131,8 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     bool seedGiven = false, debug = false, noDebug = false, dumpPrefs = false, version = false, solve = false;
     bool checkContent = false;
     int solveLevel = 0;
+    SimulationRequest simulation;
+    std::string simulationShare;
 
     cli.add_flag("--headless", options.headless, "Run with no window, renderer or audio device");
     auto* secondsOption =
@@ -168,6 +170,19 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     cli.add_flag("--solve", solve, "Find a drag that parks every stage, print it and quit (headless)");
     auto* levelOption =
         cli.add_option("--level", solveLevel, "With --solve: only this level number (from 1)");
+    auto* simulateOption =
+        cli.add_option("--simulate-players", simulation.players,
+                       "Play this many virtual players headless through the game and its analytics");
+    auto* daysOption = cli.add_option("--days", simulation.days,
+                                      "With --simulate-players: the days they may play on (default 7)");
+    auto* jobsOption = cli.add_option(
+        "--jobs", simulation.jobs, "With --simulate-players: processes playing at the same time (default 1)");
+    auto* solutionOption =
+        cli.add_option("--solution", simulation.solution,
+                       "With --simulate-players: a file of what --solve printed (default: solve first)");
+    auto* shareOption =
+        cli.add_option("--simulate-share", simulationShare,
+                       "With --simulate-players: play only share K of J (K/J), as --jobs does");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -189,6 +204,27 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         return Usage("--frames expects a number of frames, 0 or more");
     if (levelOption->count() && !solve) return Usage("--level works only with --solve");
     if (levelOption->count() && solveLevel < 1) return Usage("--level counts from 1");
+    if (!simulateOption->count() &&
+        (daysOption->count() || jobsOption->count() || solutionOption->count() || shareOption->count()))
+        return Usage("--days, --jobs, --solution and --simulate-share work only with --simulate-players");
+    if (simulateOption->count()) {
+        if (simulation.players < 1) return Usage("--simulate-players expects a number of players, 1 or more");
+        if (simulation.days < 1 || simulation.days > 3650) return Usage("--days expects 1 to 3650 days");
+        if (simulation.jobs < 1 || simulation.jobs > 256) return Usage("--jobs expects 1 to 256 processes");
+        if (solve) return Usage("--simulate-players and --solve are separate runs");
+        if (shareOption->count()) {
+            char slash = 0;
+            std::istringstream in(simulationShare);
+            if (!(in >> simulation.shareIndex >> slash >> simulation.shareCount) || slash != '/' ||
+                simulation.shareCount < 1 || simulation.shareIndex < 0 ||
+                simulation.shareIndex >= simulation.shareCount)
+                return Usage("--simulate-share expects K/J with 0 <= K < J; got '" + simulationShare + "'");
+        }
+        if (seedGiven) simulation.seed = seed;
+        for (int i = 0; i < argc; ++i)
+            simulation.command.emplace_back(argv[i]);
+        options.headless = true;
+    }
     if (solve) options.headless = true;
     if (!options.screenshotPath.empty()) {
         if (options.headless)
@@ -301,6 +337,13 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
             return kExitUsage;
         }
         return commands.solve(solveLevel);
+    }
+    if (simulateOption->count()) {
+        if (!commands.simulatePlayers) {
+            std::fprintf(stderr, "arcpark: this program has no player simulation\n");
+            return kExitUsage;
+        }
+        return commands.simulatePlayers(simulation);
     }
 
     App app;

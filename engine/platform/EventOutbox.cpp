@@ -138,9 +138,13 @@ void EventOutbox::Start(const Settings& settings) {
 }
 
 void EventOutbox::Shutdown(std::chrono::milliseconds flushFor) {
+    Flush(flushFor);
+    State().settings = {};
+}
+
+void EventOutbox::Flush(std::chrono::milliseconds flushFor) {
     OutboxState& s = State();
     StopSender(s, flushFor);
-    s.settings = {};
     s.loaded = false;
 }
 

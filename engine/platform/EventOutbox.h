@@ -27,6 +27,9 @@ public:
     /// Gives the sender up to `flushFor` to deliver what waits, then stops it; what is left goes at
     /// the next start.
     static void Shutdown(std::chrono::milliseconds flushFor = std::chrono::seconds(2));
+    /// Like Shutdown, but delivery goes on with the same settings at the next event (another
+    /// player's folder, in simulations).
+    static void Flush(std::chrono::milliseconds flushFor);
     static bool IsDelivering();
 
     /// The next sequence number of this install, from 1.
