@@ -56,7 +56,7 @@ Player MakePlayer(uint32_t seed, int index, int days) {
     p.index = index;
     p.rng.seed(seed * 1000003u + static_cast<uint32_t>(index));
     const float skill = p.Uniform(0, 1);
-    p.dragError = 4 + 36 * (1 - skill);
+    p.dragError = 3 + 22 * (1 - skill) * (1 - skill);
     p.reaction = 0.12f + 0.3f * (1 - skill);
     p.engagement = p.Uniform(0.5f, 1.3f);
     p.continueChance = p.Uniform(0.1f, 0.6f);
