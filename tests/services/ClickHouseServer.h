@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -88,6 +89,7 @@ public:
         const std::string dir = m_dir.Path().string();
         m_pid = ::fork();
         if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM); // no server left behind by a test that dies
             ::dup2(out[1], 1);
             ::setenv("ARCPARK_CLICKHOUSE_PORT", port.c_str(), 1);
             ::execl(script.c_str(), script.c_str(), dir.c_str(), static_cast<char*>(nullptr));
