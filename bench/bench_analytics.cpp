@@ -5,6 +5,7 @@
 // the main thread must not feel. bench/analytics-pipeline measures the store's side.
 #include "engine/platform/DataDir.h"
 #include "engine/platform/EventOutbox.h"
+#include "engine/platform/EventQueue.h"
 #include "engine/platform/Preferences.h"
 #include "persistence/Stats.h"
 #include "services/Analytics.h"
@@ -40,6 +41,20 @@ void BM_LogOneEvent(benchmark::State& state, bool delivering) {
     Preferences::Close();
     Stats::Reset();
 }
+/// The durable part alone: one typical row into the queue on disk.
+void BM_QueueOneRow(benchmark::State& state) {
+    std::string error;
+    EventQueue queue(g_dir / "queue", {}, error);
+    const std::string row =
+        R"({"event_id":"0123456789abcdef0123456789abcdef-12345","install_id":)"
+        R"("0123456789abcdef0123456789abcdef","session_id":"0123456789abcdef","seq":12345,)"
+        R"("time":1798243518,"sink":"engine","event":"STAGE_COMPL","level":3,"stage":1,)"
+        R"("build":"0.1.0","platform":"linux","params":"{\"level\":3,\"stage\":1,\"global\":9,\"day\":0}"})";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(queue.Append(row));
+}
+BENCHMARK(BM_QueueOneRow)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 BENCHMARK_CAPTURE(BM_LogOneEvent, delivering, true)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_LogOneEvent, files_only, false)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
