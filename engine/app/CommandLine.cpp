@@ -287,9 +287,11 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     if (!options.inputScript.empty() && !Input::StartReplay(options.inputScript, error)) return Usage(error);
     if (remoteOption->count() && !UsableSettingsFile(remoteSettings, error)) return Usage(error);
     if (analyticsOption->count() == 0 && commands.analyticsUrl) analyticsUrl = commands.analyticsUrl();
+    // The address is not echoed: it may carry the store's credentials.
     if (!analyticsUrl.empty() && !RemoteSettings::IsWebAddress(analyticsUrl))
-        return Usage((analyticsOption->count() ? "--analytics-url " : "the build's AnalyticsUrl ") +
-                     analyticsUrl + ": expected an http:// or https:// address");
+        return Usage(std::string(analyticsOption->count() ? "--analytics-url" : "AnalyticsUrl of the build") +
+                     " (" + std::to_string(analyticsUrl.size()) +
+                     " characters) is not an http:// or https:// address");
     // Before anything opens a device: an open-ended window nobody can see is refused in one line.
     if (!options.headless && RunWindowedCannotBeSeen(options)) {
         std::fprintf(stderr, "arcpark: %s\n", kNoDisplayMessage);

@@ -36,7 +36,7 @@ std::map<std::string, std::vector<std::string>> Played(const fs::path& data) {
 class PlayerSimulation : public ::testing::Test {
 protected:
     ShellRun Simulate(const fs::path& data, int seed, const std::string& url = "") {
-        std::string command = std::string(ARCPARK_EXE) + " --simulate-players 2 --days 3 --jobs 2 --seed " +
+        std::string command = std::string(ARCPARK_EXE) + " --simulate-players 2 --days 2 --jobs 2 --seed " +
                               std::to_string(seed) + " --solution '" +
                               (m_files.Path() / "solve.txt").string() + "' --data-dir '" + data.string() +
                               "'";

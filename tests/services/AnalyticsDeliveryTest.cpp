@@ -91,8 +91,9 @@ std::string Presses(float seconds) {
 }
 
 #define SKIP_WITHOUT_CLICKHOUSE()                                                                            \
-    if (!ClickHouseServer::Installed()) GTEST_SKIP() << "no clickhouse-server here (scripts/deps installs "  \
-                                                        "it)"
+    if (!ClickHouseServer::Installed())                                                                      \
+    GTEST_SKIP() << "no clickhouse-server here (scripts/deps installs "                                      \
+                    "it)"
 
 class DeliveryFromTheCommandLine : public ::testing::Test {
 protected:
@@ -177,6 +178,17 @@ TEST_F(DeliveryFromTheCommandLine, AGameKilledWhileSendingLosesNothingAndCountsN
     ExpectExactlyOnce(files, StoreEvents(m_server, true));
     EXPECT_EQ(m_server.Count("SELECT uniqExact(event_id) FROM arcpark.events"),
               static_cast<long long>(files.size()));
+}
+
+TEST(DeliveryAddress, OneThatIsNotHttpIsRefusedWithoutBeingEchoed) {
+    TempDir data;
+    ShellRun run = RunShell(std::string(ARCPARK_EXE) + " --headless --frames 1 --data-dir '" +
+                            data.Path().string() + "' --analytics-url 'ftp://user:secret@store'");
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find("--analytics-url (23 characters) is not an http:// or https:// address"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("secret"), std::string::npos) << "the address may hold credentials";
 }
 
 /// The real game scene in this process, delivering to a store with short waits.
