@@ -13,7 +13,7 @@ constexpr const char* kConfigPath = "config/build.json";
 struct BuildValues {
     bool loaded = false;
     std::string bundleAndroid, bundleIOS, analyticsKey, attributionKey, storeHost, socialPage;
-    std::string adsSdkKey, interstitialId, rewardedId, bannerId, remoteSettingsUrl;
+    std::string adsSdkKey, interstitialId, rewardedId, bannerId, remoteSettingsUrl, analyticsUrl;
 };
 BuildValues& Values() {
     static BuildValues values;
@@ -89,6 +89,11 @@ const BuildValues& Load() {
         v.remoteSettingsUrl = it->get<std::string>();
     else if (it != doc.end())
         Log::Write(std::string(kConfigPath) + ": \"RemoteSettingsUrl\" is not a string; no remote settings");
+    // Optional too: without an address the events stay in the data folder's files.
+    if (auto it = doc.find("AnalyticsUrl"); it != doc.end() && it->is_string())
+        v.analyticsUrl = it->get<std::string>();
+    else if (it != doc.end())
+        Log::Write(std::string(kConfigPath) + ": \"AnalyticsUrl\" is not a string; events stay in files");
     if (!v.adsSdkKey.empty() && !IsAdsKey(v.adsSdkKey))
         ReportMalformed("AdsSdkKey", v.adsSdkKey, "86 letters, digits, '-' and '_'");
     for (auto [key, value] :
@@ -134,6 +139,9 @@ const std::string& CoreConfig::BannerAdUnitId() {
 }
 const std::string& CoreConfig::RemoteSettingsUrl() {
     return Load().remoteSettingsUrl;
+}
+const std::string& CoreConfig::AnalyticsUrl() {
+    return Load().analyticsUrl;
 }
 const std::string& CoreConfig::StoreHost() {
     return Load().storeHost;

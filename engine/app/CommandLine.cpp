@@ -15,6 +15,7 @@
 #include "engine/platform/AdNetworkSettings.h"
 #include "engine/platform/AppWindow.h"
 #include "engine/platform/DataDir.h"
+#include "engine/platform/EventOutbox.h"
 #include "engine/platform/FileReader.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Preferences.h"
@@ -125,12 +126,14 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     CLI::App cli{"Arc Park: drag to bend the arc, let go, park the car."};
     RunOptions options;
     std::string scenePath;
-    std::string contentDir, dataDir, remoteSettings, windowSize, adsSettings;
+    std::string contentDir, dataDir, remoteSettings, windowSize, adsSettings, analyticsUrl;
     unsigned seed = 0;
     bool seedGiven = false, debug = false, noDebug = false, dumpPrefs = false, version = false, solve = false;
     bool checkContent = false;
-    int solveLevel = 0, solveJobs = 0;
+    int solveLevel = 0, jobs = 0;
     std::string solveScript;
+    SimulationRequest simulation;
+    std::string simulationShare;
 
     cli.add_flag("--headless", options.headless, "Run with no window, renderer or audio device");
     auto* secondsOption =
@@ -146,6 +149,9 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     CLI::Option* remoteOption = cli.add_option(
         "--remote-settings", remoteSettings,
         "Remote settings: an http(s) address or a local file (default: the build's; \"\" for none)");
+    CLI::Option* analyticsOption = cli.add_option(
+        "--analytics-url", analyticsUrl,
+        "Analytics store to deliver events to, an http(s) address (default: the build's; \"\" for none)");
     cli.add_option("--ads", adsSettings, "Settings of the simulated ad network (JSON)");
     CLI::Option* debugOption = cli.add_flag(
         "--debug", debug, "Debug build behaviour: log console, developer menu and developer log lines");
@@ -165,10 +171,22 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     cli.add_flag("--solve", solve, "Find a drag that parks every stage, print it and quit (headless)");
     auto* levelOption =
         cli.add_option("--level", solveLevel, "With --solve: only this level number (from 1)");
-    auto* jobsOption = cli.add_option("--jobs", solveJobs,
-                                      "With --solve: how many tries run at once (default: one per core)");
+    auto* jobsOption = cli.add_option("--jobs", jobs,
+                                      "With --solve: tries at once (default: one per core); with "
+                                      "--simulate-players: processes at once (default 1)");
     auto* scriptOption = cli.add_option(
         "--script", solveScript, "With --solve --level N: write the answers as a pointer script for --input");
+    auto* simulateOption =
+        cli.add_option("--simulate-players", simulation.players,
+                       "Play this many virtual players headless through the game and its analytics");
+    auto* daysOption = cli.add_option("--days", simulation.days,
+                                      "With --simulate-players: the days they may play on (default 7)");
+    auto* solutionOption =
+        cli.add_option("--solution", simulation.solution,
+                       "With --simulate-players: a file of what --solve printed (default: solve first)");
+    auto* shareOption =
+        cli.add_option("--simulate-share", simulationShare,
+                       "With --simulate-players: play only share K of J (K/J), as --jobs does");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -190,8 +208,9 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         return Usage("--frames expects a number of frames, 0 or more");
     if (levelOption->count() && !solve) return Usage("--level works only with --solve");
     if (levelOption->count() && solveLevel < 1) return Usage("--level counts from 1");
-    if (jobsOption->count() && !solve) return Usage("--jobs works only with --solve");
-    if (jobsOption->count() && solveJobs < 1) return Usage("--jobs expects 1 or more");
+    if (jobsOption->count() && !solve && !simulateOption->count())
+        return Usage("--jobs works only with --solve or --simulate-players");
+    if (jobsOption->count() && solve && jobs < 1) return Usage("--jobs expects 1 or more");
     if (scriptOption->count() && !(solve && levelOption->count()))
         return Usage("--script works only with --solve --level N");
     if (scriptOption->count() && solveScript.empty()) return Usage("--script needs a file name");
@@ -201,6 +220,28 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         if (!fs::is_directory(folder, ec))
             return Usage("--script " + solveScript + ": the folder " + folder.string() + " does not exist");
         if (fs::is_directory(solveScript, ec)) return Usage("--script " + solveScript + " is a folder");
+    }
+    if (!simulateOption->count() &&
+        (daysOption->count() || solutionOption->count() || shareOption->count()))
+        return Usage("--days, --solution and --simulate-share work only with --simulate-players");
+    if (simulateOption->count()) {
+        if (jobsOption->count()) simulation.jobs = jobs;
+        if (simulation.players < 1) return Usage("--simulate-players expects a number of players, 1 or more");
+        if (simulation.days < 1 || simulation.days > 3650) return Usage("--days expects 1 to 3650 days");
+        if (simulation.jobs < 1 || simulation.jobs > 256) return Usage("--jobs expects 1 to 256 processes");
+        if (solve) return Usage("--simulate-players and --solve are separate runs");
+        if (shareOption->count()) {
+            char slash = 0;
+            std::istringstream in(simulationShare);
+            if (!(in >> simulation.shareIndex >> slash >> simulation.shareCount) || slash != '/' ||
+                simulation.shareCount < 1 || simulation.shareIndex < 0 ||
+                simulation.shareIndex >= simulation.shareCount)
+                return Usage("--simulate-share expects K/J with 0 <= K < J; got '" + simulationShare + "'");
+        }
+        if (seedGiven) simulation.seed = seed;
+        for (int i = 0; i < argc; ++i)
+            simulation.command.emplace_back(argv[i]);
+        options.headless = true;
     }
     if (solve) options.headless = true;
     if (!options.screenshotPath.empty()) {
@@ -263,6 +304,12 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     }
     if (!options.inputScript.empty() && !Input::StartReplay(options.inputScript, error)) return Usage(error);
     if (remoteOption->count() && !UsableSettingsFile(remoteSettings, error)) return Usage(error);
+    if (analyticsOption->count() == 0 && commands.analyticsUrl) analyticsUrl = commands.analyticsUrl();
+    // The address is not echoed: it may carry the store's credentials.
+    if (!analyticsUrl.empty() && !RemoteSettings::IsWebAddress(analyticsUrl))
+        return Usage(std::string(analyticsOption->count() ? "--analytics-url" : "AnalyticsUrl of the build") +
+                     " (" + std::to_string(analyticsUrl.size()) +
+                     " characters) is not an http:// or https:// address");
     // Before anything opens a device: an open-ended window nobody can see is refused in one line.
     if (!options.headless && RunWindowedCannotBeSeen(options)) {
         std::fprintf(stderr, "arcpark: %s\n", kNoDisplayMessage);
@@ -272,6 +319,7 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     if (!adsSettings.empty() && !ConfigureAds(adsSettings, error)) return Usage("--ads " + error);
     if (remoteOption->count() == 0 && commands.remoteSettingsSource)
         remoteSettings = commands.remoteSettingsSource();
+    EventOutbox::Start(analyticsUrl);
     // With no address this still loads the cached copy.
     RemoteSettings::Start(remoteSettings);
     // A local file is in use from the first frame on, however busy the machine.
@@ -283,6 +331,7 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
             AudioBackend::Shutdown();
             Haptics::Shutdown();
             RemoteSettings::Shutdown();
+            EventOutbox::Shutdown();
             Preferences::Close();
         }
     } services;
@@ -307,7 +356,14 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
             std::fprintf(stderr, "arcpark: this program has no level solver\n");
             return kExitUsage;
         }
-        return commands.solve(solveLevel, solveJobs, solveScript);
+        return commands.solve(solveLevel, jobs, solveScript);
+    }
+    if (simulateOption->count()) {
+        if (!commands.simulatePlayers) {
+            std::fprintf(stderr, "arcpark: this program has no player simulation\n");
+            return kExitUsage;
+        }
+        return commands.simulatePlayers(simulation);
     }
 
     App app;

@@ -1,0 +1,191 @@
+#include "engine/platform/EventOutbox.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/DataDir.h"
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Sequence numbers are taken from disk in blocks, so that numbering costs one small write per
+/// block, never one per event; a crash skips the rest of a block, it never repeats one.
+constexpr uint64_t kSequenceBlock = 1000;
+
+struct OutboxState {
+    EventOutbox::Settings settings;
+    fs::path root; ///< the data folder the state below belongs to
+    bool loaded = false;
+    std::string installId;
+    std::string sessionId;
+    uint64_t nextSequence = 1;
+    uint64_t reserved = 0; ///< numbers below this are taken on disk
+    std::unique_ptr<EventQueue> queue;
+    std::unique_ptr<EventSender> sender;
+    bool appendFailed = false; ///< said once per folder
+};
+
+OutboxState& State() {
+    static OutboxState state;
+    return state;
+}
+
+std::string RandomHex(int bytes) {
+    std::random_device device;
+    std::string out;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int i = 0; i < bytes; ++i) {
+        unsigned v = device() & 0xffu;
+        out += kDigits[v >> 4];
+        out += kDigits[v & 15u];
+    }
+    return out;
+}
+
+/// A small file replaced by a rename: a kill leaves the old or the new text.
+void WriteSmallFile(const fs::path& path, const std::string& text) {
+    const fs::path temp = path.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << text;
+        if (!out) return;
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+}
+
+std::string ReadSmallFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+bool IsInstallId(const std::string& text) {
+    return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+void StopSender(OutboxState& s, std::chrono::milliseconds flushFor) {
+    if (s.sender) {
+        s.sender->Stop(flushFor);
+        if (uint64_t dropped = s.queue ? s.queue->Dropped() : 0)
+            Log::Write("Analytics: " + std::to_string(dropped) +
+                       " old events were dropped while the delivery queue was full");
+    }
+    s.sender.reset();
+    s.queue.reset();
+}
+
+void OpenDelivery(OutboxState& s) {
+    if (s.settings.sender.url.empty() || s.sender) return;
+    std::string error;
+    auto queue = std::make_unique<EventQueue>(s.root / "analytics" / "outbox", s.settings.limits, error);
+    if (!queue->IsOpen()) {
+        Log::Write("Analytics: cannot queue events for delivery (" + error + "); they stay in the files");
+        return;
+    }
+    s.queue = std::move(queue);
+    s.sender = std::make_unique<EventSender>(*s.queue, s.settings.sender);
+}
+
+/// Loads the install's ids for the current data folder, and opens its queue.
+OutboxState& Current() {
+    OutboxState& s = State();
+    const fs::path& root = DataDir::Path();
+    if (s.loaded && root == s.root) return s;
+    StopSender(s, std::chrono::milliseconds(0));
+    s.root = root;
+    s.loaded = true;
+    s.appendFailed = false;
+    s.sessionId = RandomHex(8);
+    std::string error;
+    const fs::path folder = root / "analytics";
+    const bool writable = DataDir::CreateDurably(folder, error);
+    s.installId = ReadSmallFile(folder / "install_id");
+    if (!IsInstallId(s.installId)) {
+        s.installId = RandomHex(16);
+        if (writable) WriteSmallFile(folder / "install_id", s.installId + "\n");
+    }
+    const std::string stored = ReadSmallFile(folder / "sequence");
+    uint64_t next = 1;
+    auto [end, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), next);
+    if (ec != std::errc() || next == 0) next = 1;
+    s.nextSequence = next;
+    s.reserved = next;
+    OpenDelivery(s);
+    return s;
+}
+
+} // namespace
+
+void EventOutbox::Start(const std::string& url) {
+    Settings settings;
+    settings.sender.url = url;
+    Start(settings);
+}
+
+void EventOutbox::Start(const Settings& settings) {
+    OutboxState& s = State();
+    StopSender(s, std::chrono::milliseconds(0));
+    s.settings = settings;
+    if (s.loaded) OpenDelivery(s);
+}
+
+void EventOutbox::Shutdown(std::chrono::milliseconds flushFor) {
+    Flush(flushFor);
+    State().settings = {};
+}
+
+void EventOutbox::Flush(std::chrono::milliseconds flushFor) {
+    OutboxState& s = State();
+    StopSender(s, flushFor);
+    s.loaded = false;
+}
+
+bool EventOutbox::IsDelivering() {
+    return !State().settings.sender.url.empty();
+}
+
+uint64_t EventOutbox::NextSequence() {
+    OutboxState& s = Current();
+    if (s.nextSequence >= s.reserved) {
+        s.reserved = s.nextSequence + kSequenceBlock;
+        WriteSmallFile(s.root / "analytics" / "sequence", std::to_string(s.reserved) + "\n");
+    }
+    return s.nextSequence++;
+}
+
+const std::string& EventOutbox::InstallId() {
+    return Current().installId;
+}
+
+const std::string& EventOutbox::SessionId() {
+    return Current().sessionId;
+}
+
+std::string EventOutbox::EventId(uint64_t sequence) {
+    return Current().installId + "-" + std::to_string(sequence);
+}
+
+void EventOutbox::Append(std::string_view row) {
+    OutboxState& s = Current();
+    if (!s.queue) return;
+    if (!s.queue->Append(row)) {
+        if (std::exchange(s.appendFailed, true)) return;
+        Log::Write(
+            "Analytics: cannot queue an event for delivery (the disk refused it); it stays in the files");
+        return;
+    }
+    s.sender->Notify();
+}
+
+EventSender::Counters EventOutbox::Counters() {
+    OutboxState& s = State();
+    return s.sender ? s.sender->Read() : EventSender::Counters{};
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// A queue of text lines in a folder that survives the process being killed: a line is in the
+/// system's file cache when `Append` returns. Lines sit in numbered segment files
+/// ("q-0000000001.jsonl", ...) of `Limits::segmentLines` lines each; a cursor file says how far
+/// the reader has got and how many lines were dropped. When more than `capacity` lines wait, the
+/// oldest whole segments are dropped and counted. One thread appends, one other thread reads.
+class EventQueue {
+public:
+    struct Limits {
+        size_t capacity = 100000;   ///< lines kept unsent at least; more are dropped oldest first
+        size_t segmentLines = 5000; ///< lines per segment file
+    };
+    /// A place in the queue: a segment and a byte offset in it.
+    struct Position {
+        uint64_t segment = 0;
+        uint64_t offset = 0;
+        bool operator==(const Position&) const = default;
+    };
+    struct Batch {
+        std::vector<std::string> lines;
+        Position end;      ///< where the reader goes on after these lines
+        bool more = false; ///< lines were left behind the batch
+    };
+
+    /// Opens (creating) the folder; `error` says why when it cannot be used.
+    EventQueue(std::filesystem::path folder, Limits limits, std::string& error);
+    ~EventQueue();
+    EventQueue(const EventQueue&) = delete;
+    EventQueue& operator=(const EventQueue&) = delete;
+    bool IsOpen() const { return m_fd >= 0; }
+
+    /// Writer: appends one line (no newline in it). False when the disk refused it.
+    bool Append(std::string_view line);
+
+    /// Reader: up to `maxLines` whole lines from the cursor on; lines that are not JSON are skipped.
+    Batch Peek(size_t maxLines);
+    /// Reader: the lines up to `end` were delivered; segments wholly behind it are removed.
+    void Commit(const Position& end);
+    /// Reader: drops the oldest segments while more than `capacity` lines wait; returns how many
+    /// lines went.
+    uint64_t DropOverflow();
+    /// Lines dropped over the queue's whole life, for room or because they were broken (kept in the
+    /// cursor file).
+    uint64_t Dropped() const;
+    const std::filesystem::path& Folder() const { return m_folder; }
+
+private:
+    std::filesystem::path SegmentPath(uint64_t segment) const;
+    std::vector<uint64_t> Segments() const;
+    bool OpenSegment(uint64_t segment);
+    void SaveCursor();
+
+    std::filesystem::path m_folder;
+    Limits m_limits;
+    // Writer side.
+    int m_fd = -1;
+    uint64_t m_segment = 0;    ///< the segment being written
+    size_t m_segmentLines = 0; ///< lines in it
+    // Reader side, behind the mutex so that Dropped() can be asked from anywhere.
+    mutable std::mutex m_mutex;
+    Position m_cursor;
+    uint64_t m_dropped = 0;
+};

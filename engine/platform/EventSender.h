@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/platform/EventQueue.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+/// Posts the lines of an event queue to a ClickHouse server from its own thread, as
+/// `INSERT INTO arcpark.events FORMAT JSONEachRow` batches: when a batch is full, else every
+/// `interval`; after a failure it waits an exponentially growing, jittered delay. A batch leaves the
+/// queue only once the server has said 200, so a lost answer means the batch is sent again; the
+/// table keeps one row per event id.
+class EventSender {
+public:
+    struct Options {
+        std::string url;                                 ///< the server's HTTP address
+        size_t batchLines = 1000;                        ///< lines per insert at most
+        std::chrono::milliseconds interval{2000};        ///< between inserts that are not full
+        std::chrono::milliseconds firstRetry{500};       ///< delay after the first failure
+        std::chrono::milliseconds longestRetry{60000};   ///< the delays stop growing here
+        std::chrono::milliseconds requestTimeout{10000}; ///< one insert gives up after this
+    };
+    struct Counters {
+        uint64_t sentLines = 0;
+        uint64_t failures = 0; ///< inserts that failed, over the sender's life
+        uint64_t dropped = 0;  ///< lines the queue dropped for room, over its life
+    };
+
+    /// Starts the thread; the queue must outlive the sender.
+    EventSender(EventQueue& queue, Options options);
+    /// Stops without waiting for the server (an insert under way is cut off).
+    ~EventSender();
+    EventSender(const EventSender&) = delete;
+    EventSender& operator=(const EventSender&) = delete;
+
+    /// A line was appended: wakes the thread once a batch is full. Cheap, any thread.
+    void Notify();
+    /// Sends what waits for up to `flushFor`, then stops the thread. Waits at most about that long.
+    void Stop(std::chrono::milliseconds flushFor);
+    Counters Read() const;
+
+private:
+    void Run();
+    void Send();
+    bool Post(const EventQueue::Batch& batch);
+    std::chrono::milliseconds RetryDelay();
+
+    EventQueue& m_queue;
+    Options m_options;
+    std::string m_insertUrl;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    bool m_done = false; ///< the thread has left its loop
+    bool m_stopping = false;
+    std::chrono::steady_clock::time_point m_deadline; ///< with m_stopping: give up sending at this
+    std::atomic<bool> m_abort{false};                 ///< cut off the insert under way
+    std::atomic<size_t> m_unnotified{0};              ///< lines appended since the last wake-up
+    std::atomic<uint64_t> m_sentLines{0};
+    std::atomic<uint64_t> m_failures{0};
+    unsigned m_failuresInARow = 0;
+    uint64_t m_jitter; ///< state of the jitter's own generator
+    std::thread m_thread;
+};

@@ -1,0 +1,107 @@
+#include "TestSupport.h"
+#include "services/ClickHouseServer.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lines as `arcpark --solve` prints them for the first three levels.
+constexpr const char* kSolution =
+    "level 1 stage 1: press 270,480 release 270 (drag +0 px) distance 0.40 parks\n"
+    "level 2 stage 1: press 270,480 release 236 (drag -34 px) distance 0.14 parks\n"
+    "level 2 stage 2: press 270,480 release 270 (drag +0 px) distance 0.00 parks\n"
+    "level 2 stage 3: press 270,480 release 304 (drag +34 px) distance 0.40 parks\n"
+    "level 3 stage 1: press 270,480 release 236 (drag -34 px) distance 0.14 parks\n";
+
+/// Every player's engine events in order, as "event params" without ids or times.
+std::map<std::string, std::vector<std::string>> Played(const fs::path& data) {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const auto& player : fs::directory_iterator(data / "simulation")) {
+        std::ifstream in(player.path() / "analytics" / "engine.jsonl");
+        std::string line;
+        while (std::getline(in, line)) {
+            auto j = nlohmann::ordered_json::parse(line);
+            out[player.path().filename().string()].push_back(j["event"].get<std::string>() + " " +
+                                                             j["params"].dump());
+        }
+    }
+    return out;
+}
+
+class PlayerSimulation : public ::testing::Test {
+protected:
+    ShellRun Simulate(const fs::path& data, int seed, const std::string& url = "") {
+        std::string command = std::string(ARCPARK_EXE) + " --simulate-players 2 --days 2 --jobs 2 --seed " +
+                              std::to_string(seed) + " --solution '" +
+                              (m_files.Path() / "solve.txt").string() + "' --data-dir '" + data.string() +
+                              "'";
+        if (!url.empty()) command += " --analytics-url " + url;
+        return RunShell(command);
+    }
+    void SetUp() override { m_files.Write("solve.txt", kSolution); }
+    TempDir m_files, m_first, m_second, m_third;
+};
+
+TEST_F(PlayerSimulation, TheSameSeedPlaysTheSameGamesAndTheStoreGetsThemAll) {
+    std::unique_ptr<ClickHouseServer> server;
+    if (ClickHouseServer::Installed()) {
+        server = std::make_unique<ClickHouseServer>();
+        std::string error;
+        ASSERT_TRUE(server->Start(error)) << error;
+    }
+    ShellRun first = Simulate(m_first.Path(), 5, server ? server->Url() : "");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    ShellRun second = Simulate(m_second.Path(), 5);
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    ShellRun third = Simulate(m_third.Path(), 6);
+    ASSERT_EQ(third.exitCode, 0) << third.output;
+
+    const auto played = Played(m_first.Path());
+    ASSERT_EQ(played.size(), 2u) << first.output;
+    size_t events = 0;
+    std::set<std::string> names;
+    for (const auto& [player, list] : played) {
+        events += list.size();
+        for (const auto& e : list)
+            names.insert(e.substr(0, e.find(' ')));
+    }
+    for (const char* name : {"LEVEL_START", "STAGE_COMPL", "STAGE_FAIL", "LEVEL_COMPL"})
+        EXPECT_TRUE(names.count(name)) << "the players got as far as " << name;
+    EXPECT_EQ(Played(m_second.Path()), played) << "seeded: the same games";
+    EXPECT_NE(Played(m_third.Path()), played) << "another seed plays otherwise";
+
+    if (!server) GTEST_SKIP() << "no clickhouse-server here: delivery not checked";
+    EXPECT_EQ(server->Count("SELECT uniqExact(event_id) FROM arcpark.events WHERE sink = 'engine'"),
+              static_cast<long long>(events));
+    EXPECT_EQ(server->Count("SELECT uniqExact(install_id) FROM arcpark.events"), 2);
+    EXPECT_GT(server->Count("SELECT uniqExact(toDate(time)) FROM arcpark.events"), 1)
+        << "they came back on later days of the game clock";
+}
+
+TEST_F(PlayerSimulation, RefusesOptionsItCannotUse) {
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"--simulate-players 0", "--simulate-players expects"},
+        {"--simulate-players 2 --days 0", "--days expects"},
+        {"--simulate-players 2 --jobs 0", "--jobs expects"},
+        {"--days 3", "work only with --simulate-players"},
+        {"--simulate-players 2 --simulate-share 2/2", "--simulate-share expects"},
+        {"--simulate-players 2 --solution /nonexistent/solve.txt", "/nonexistent/solve.txt: cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        ShellRun run = RunShell(std::string(ARCPARK_EXE) + " " + c.args + " --data-dir '" +
+                                m_first.Path().string() + "'");
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+}
+
+} // namespace

@@ -1,0 +1,274 @@
+#include "game/GameSceneFixture.h"
+#include "services/ClickHouseServer.h"
+#include "services/FlakyProxy.h"
+
+#include "engine/platform/EventOutbox.h"
+#include "services/Analytics.h"
+
+#include <csignal>
+#include <map>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// What the game wrote to its files: every event by id, as "sink event params".
+std::map<std::string, std::string> FileEvents(const fs::path& data) {
+    std::map<std::string, std::string> out;
+    for (const char* sink : {"main", "engine", "reporter"}) {
+        std::ifstream in(data / "analytics" / (std::string(sink) + ".jsonl"));
+        std::string line;
+        while (std::getline(in, line)) {
+            auto j = nlohmann::ordered_json::parse(line);
+            const std::string id = j.at("id").get<std::string>();
+            EXPECT_TRUE(out.emplace(id, std::string(sink) + " " + j.at("event").get<std::string>() + " " +
+                                            j.at("params").dump())
+                            .second)
+                << "id " << id << " given twice";
+        }
+    }
+    return out;
+}
+
+/// The same from the table, one entry per row; `final` reads it as merged.
+std::multimap<std::string, std::string> StoreEvents(const ClickHouseServer& server, bool final) {
+    std::multimap<std::string, std::string> out;
+    std::string error;
+    std::string text = server.Query(std::string("SELECT event_id, sink, event, params FROM arcpark.events") +
+                                        (final ? " FINAL" : "") + " FORMAT JSONEachRow",
+                                    &error);
+    EXPECT_TRUE(error.empty()) << error;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto j = nlohmann::ordered_json::parse(line);
+        out.emplace(j.at("event_id").get<std::string>(), j.at("sink").get<std::string>() + " " +
+                                                             j.at("event").get<std::string>() + " " +
+                                                             j.at("params").get<std::string>());
+    }
+    return out;
+}
+
+/// Every event of the files in the store exactly once, and nothing else.
+void ExpectExactlyOnce(const std::map<std::string, std::string>& files,
+                       const std::multimap<std::string, std::string>& store) {
+    EXPECT_EQ(store.size(), files.size());
+    for (const auto& [id, text] : files) {
+        auto [first, last] = store.equal_range(id);
+        ASSERT_EQ(std::distance(first, last), 1) << id << " " << text;
+        EXPECT_EQ(first->second, text) << id;
+    }
+}
+
+pid_t Launch(const std::vector<std::string>& args) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+/// Presses in the middle of the screen every few seconds for `seconds`: stages parked and
+/// crashed, so events of every sink.
+std::string Presses(float seconds) {
+    std::string script;
+    for (float t = 0.5f; t < seconds; t += 3.0f) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%.2f down 270 480\n%.2f move 250 480\n%.2f up 250 480\n", t,
+                      t + 0.1f, t + 0.4f);
+        script += line;
+    }
+    return script;
+}
+
+#define SKIP_WITHOUT_CLICKHOUSE()                                                                            \
+    if (!ClickHouseServer::Installed())                                                                      \
+    GTEST_SKIP() << "no clickhouse-server here (scripts/deps installs "                                      \
+                    "it)"
+
+class DeliveryFromTheCommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_CLICKHOUSE();
+        std::string error;
+        ASSERT_TRUE(m_server.Start(error)) << error;
+        m_files.Write("play.txt", Presses(600));
+    }
+    /// The command line of a headless game that plays the presses; runs until killed without `seconds`.
+    std::vector<std::string> Game(float seconds = -1) const {
+        std::vector<std::string> args = {
+            ARCPARK_EXE,  "--headless",           "--input",         (m_files.Path() / "play.txt").string(),
+            "--data-dir", m_data.Path().string(), "--analytics-url", m_server.Url()};
+        if (seconds >= 0) args.insert(args.end(), {"--seconds", std::to_string(seconds)});
+        return args;
+    }
+
+    ClickHouseServer m_server;
+    TempDir m_data, m_files;
+};
+
+TEST_F(DeliveryFromTheCommandLine, AHeadlessSessionArrivesExactlyOnce) {
+    std::string command;
+    for (const auto& a : Game(90))
+        command += "'" + a + "' ";
+    ShellRun run = RunShell(command);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto files = FileEvents(m_data.Path());
+    std::set<std::string> sinks;
+    for (const auto& [id, text] : files)
+        sinks.insert(text.substr(0, text.find(' ')));
+    ASSERT_EQ(sinks, (std::set<std::string>{"engine", "main", "reporter"}))
+        << "the session logged to every sink";
+    ExpectExactlyOnce(files, StoreEvents(m_server, false));
+
+    std::ifstream idFile(m_data.Path() / "analytics" / "install_id");
+    std::string installId;
+    idFile >> installId;
+    EXPECT_EQ(m_server.Query("SELECT DISTINCT install_id FROM arcpark.events"), installId + "\n");
+    EXPECT_EQ(m_server.Count("SELECT count() FROM arcpark.events WHERE event = 'LEVEL_START' AND level = 1 "
+                             "AND sink IN ('main', 'engine')"),
+              2)
+        << "the level is a column of its own, from the text of the main sink too";
+    EXPECT_EQ(
+        m_server.Count("SELECT count() FROM arcpark.events WHERE event = 'STAGE_FAIL' AND isNull(stage)"), 0);
+    EXPECT_EQ(
+        m_server.Count("SELECT count() FROM arcpark.events WHERE event = 'SHOP_OPEN' AND isNotNull(level)"),
+        0);
+}
+
+TEST_F(DeliveryFromTheCommandLine, AGameKilledWhileSendingLosesNothingAndCountsNothingTwice) {
+    pid_t game = Launch(Game());
+    ASSERT_GT(game, 0);
+    // Killed between the first insert and the next (they are two seconds apart), with the game
+    // still logging.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (m_server.Count("SELECT count() FROM arcpark.events") <= 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ::kill(game, SIGKILL);
+    int status = 0;
+    ::waitpid(game, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the game was still running when it was killed";
+    const size_t firstRun = FileEvents(m_data.Path()).size();
+    const long long arrived = m_server.Count("SELECT count() FROM arcpark.events");
+    ASSERT_GT(arrived, 0);
+    EXPECT_LT(arrived, static_cast<long long>(firstRun))
+        << "events were still waiting when the game was killed";
+
+    // As if the answers to every insert so far had been lost: the next start sends them again.
+    std::ofstream(m_data.Path() / "analytics" / "outbox" / "cursor", std::ios::trunc) << "0 0 0\n";
+    std::string command;
+    for (const auto& a : Game(3))
+        command += "'" + a + "' ";
+    ShellRun run = RunShell(command);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    auto files = FileEvents(m_data.Path());
+    EXPECT_GT(files.size(), firstRun) << "the second run logged events of its own, under new ids";
+    ExpectExactlyOnce(files, StoreEvents(m_server, true));
+    EXPECT_EQ(m_server.Count("SELECT uniqExact(event_id) FROM arcpark.events"),
+              static_cast<long long>(files.size()));
+}
+
+TEST(DeliveryAddress, OneThatIsNotHttpIsRefusedWithoutBeingEchoed) {
+    TempDir data;
+    ShellRun run = RunShell(std::string(ARCPARK_EXE) + " --headless --frames 1 --data-dir '" +
+                            data.Path().string() + "' --analytics-url 'ftp://user:secret@store'");
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find("--analytics-url (23 characters) is not an http:// or https:// address"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("secret"), std::string::npos) << "the address may hold credentials";
+}
+
+/// The real game scene in this process, delivering to a store with short waits.
+class DeliveryInPlay : public GameScene {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_CLICKHOUSE();
+        GameScene::SetUp();
+    }
+    void TearDown() override {
+        EventOutbox::Shutdown(std::chrono::milliseconds(0));
+        GameScene::TearDown();
+    }
+    void StartDelivery(const std::string& url) {
+        EventOutbox::Settings settings;
+        settings.sender.url = url;
+        settings.sender.interval = std::chrono::milliseconds(200);
+        settings.sender.firstRetry = std::chrono::milliseconds(100);
+        settings.sender.longestRetry = std::chrono::milliseconds(400);
+        EventOutbox::Start(settings);
+    }
+    /// Plays on (frames keep coming) until `done` or 30 s of real time.
+    template <class Done> bool PlayUntil(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            RunFor(0.05f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    static void SendSome(int count) {
+        for (int i = 0; i < count; ++i)
+            Analytics::SendEvent("CLICK_CONTINUE", "level", i);
+    }
+};
+
+TEST_F(DeliveryInPlay, EventsLoggedWhileTheServerIsDownAllArriveOnceItIsUp) {
+    ClickHouseServer server; // its port chosen, not running yet
+    StartDelivery(server.Url());
+    Start();
+    RunFor(3);
+    SendSome(300);
+    ASSERT_TRUE(PlayUntil([] { return EventOutbox::Counters().failures >= 2; }));
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    SendSome(300);
+    const size_t logged = FileEvents(m_data.Path()).size();
+    ASSERT_TRUE(PlayUntil([&] {
+        return server.Count("SELECT count() FROM arcpark.events") >= static_cast<long long>(logged);
+    })) << EventOutbox::Counters().sentLines
+        << " of " << logged << " sent";
+    ExpectExactlyOnce(FileEvents(m_data.Path()), StoreEvents(server, false));
+}
+
+TEST_F(DeliveryInPlay, AFailingOrHangingServerHoldsNoFrameAndGetsEverythingOnceItRecovers) {
+    ClickHouseServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    FlakyProxy proxy(server.Url());
+    proxy.SetMode(FlakyProxy::Mode::Fail);
+    StartDelivery(proxy.Url());
+    Start();
+    SendSome(100);
+    ASSERT_TRUE(PlayUntil([&] { return proxy.Failed() >= 3; }));
+
+    proxy.SetMode(FlakyProxy::Mode::Hang);
+    ASSERT_TRUE(PlayUntil([&] { return proxy.Hanging() == 1; }));
+    // An insert is held unanswered; the game plays on and logs as if nothing were wrong.
+    RunFor(5);
+    SendSome(200);
+    EXPECT_EQ(proxy.Hanging(), 1) << "the frames ran while the insert hung";
+
+    proxy.SetMode(FlakyProxy::Mode::Forward);
+    const size_t logged = FileEvents(m_data.Path()).size();
+    ASSERT_TRUE(PlayUntil([&] {
+        return server.Count("SELECT uniqExact(event_id) FROM arcpark.events") >=
+               static_cast<long long>(logged);
+    }));
+    ExpectExactlyOnce(FileEvents(m_data.Path()), StoreEvents(server, true));
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "TestSupport.h"
+#include "services/ClickHouseServer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+namespace {
+
+/// One row of arcpark.events as the game writes it.
+std::string Row(const std::string& install, int seq, long long time, const std::string& event, int level = -1,
+                int stage = -1, const std::string& params = "{}") {
+    nlohmann::ordered_json row = {{"event_id", install + "-" + std::to_string(seq)},
+                                  {"install_id", install},
+                                  {"session_id", install + "-s" + std::to_string(time / 86400)},
+                                  {"seq", seq},
+                                  {"time", time},
+                                  {"sink", "engine"},
+                                  {"event", event}};
+    if (level >= 0) row["level"] = level;
+    if (stage >= 0) row["stage"] = stage;
+    row["build"] = "test";
+    row["platform"] = "linux";
+    row["params"] = params;
+    return row.dump() + "\n";
+}
+
+// Two players on two days: stage 1 of level 1 crashes eight shots in nine though the solver
+// found wide windows there; stage 2 crashes as often, but its drag window is narrow.
+TEST(AnalyticsReport, ChartsEveryViewAndMarksTheStageHarderThanItsWindows) {
+    if (!ClickHouseServer::Installed())
+        GTEST_SKIP() << "no clickhouse-server here (scripts/deps installs it)";
+    ClickHouseServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    const long long day0 = 1772442000; // 2026-03-02
+    std::string rows;
+    int seq = 0;
+    for (const std::string install : {"a", "b"}) {
+        rows += Row(install, ++seq, day0, "LEVEL_START", 1, -1, R"({"level":1,"day":0})");
+        rows += Row(install, ++seq, day0 + 5, "AdImpression", -1, -1,
+                    R"({"ad_type":"banner","counter":1,"day":0})");
+    }
+    for (int i = 0; i < 8; ++i) {
+        rows += Row("a", ++seq, day0 + 10 + i, "STAGE_FAIL", 1, 0);
+        rows += Row("a", ++seq, day0 + 10 + i, "LEVEL_FAIL", 1, 0);
+        rows += Row("b", ++seq, day0 + 10 + i, "STAGE_FAIL", 1, 1);
+    }
+    rows += Row("a", ++seq, day0 + 30, "STAGE_COMPL", 1, 0);
+    rows += Row("b", ++seq, day0 + 30, "STAGE_COMPL", 1, 1);
+    rows += Row("a", ++seq, day0 + 31, "CLICK_CONTINUE", 1);
+    rows += Row("a", ++seq, day0 + 86400, "LEVEL_COMPL", 1, -1, R"({"level":1,"day":1})");
+    const std::string again = Row("a", ++seq, day0 + 86400, "GET_COINS_X2", 1);
+    rows += again + again; // a batch sent twice
+    std::string answer;
+    ASSERT_EQ(HttpPost(server.Url() + "/?query=INSERT%20INTO%20arcpark.events%20FORMAT%20JSONEachRow", rows,
+                       answer),
+              200)
+        << answer;
+
+    TempDir out;
+    out.Write(
+        "solve.txt",
+        "level 1 stage 1: press 270,480 release 270 (drag +0 px) drag window 60 px distance 0.4 parks\n"
+        "level 1 stage 2: press 270,480 release 300 (drag +30 px) drag window 8 px distance 0.1 parks\n");
+    const std::string page = (out.Path() / "report.html").string();
+    ShellRun run =
+        RunShell(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/../tools/analytics-report --url " +
+                 server.Url() + " -o '" + page + "' --solve '" + (out.Path() / "solve.txt").string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex(R"(funnel per level +[0-9.]+ ms)"))) << run.output;
+
+    std::ifstream in(page);
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Each chart is a PNG inside the page, so that it opens offline.
+    std::vector<std::string> charts;
+    const std::string alt = "<img alt=\"", src = "\" src=\"data:image/png;base64,";
+    for (size_t at = html.find(alt); at != std::string::npos; at = html.find(alt, at + 1)) {
+        const size_t altEnd = html.find('"', at + alt.size());
+        if (html.compare(altEnd, src.size(), src) != 0) continue;
+        const size_t dataEnd = html.find('"', altEnd + src.size());
+        if (dataEnd - (altEnd + src.size()) > 1000)
+            charts.push_back(html.substr(at + alt.size(), altEnd - at - alt.size()));
+    }
+    EXPECT_EQ(charts.size(), 6u) << html.substr(0, 2000);
+    for (const char* title : {"Players and sessions per day", "Retention by day since install",
+                              "Funnel per level", "Crash rate per stage", "Continue, skip and x2 take-up",
+                              "Advert impressions per session by type"}) {
+        bool found = false;
+        for (const auto& c : charts)
+            found = found || c.rfind(title, 0) == 0;
+        EXPECT_TRUE(found) << title;
+    }
+    EXPECT_NE(html.find(R"(<tr class="out"><td>1</td><td>1</td><td>9</td><td>89%</td>)"), std::string::npos)
+        << "stage 1 stands out";
+    EXPECT_NE(html.find(R"(<tr class=""><td>1</td><td>2</td><td>9</td><td>89%</td>)"), std::string::npos)
+        << "stage 2 is as hard as its narrow drag window says";
+    EXPECT_NE(html.find("<td>x2 pressed per win</td><td>1</td><td>1</td>"), std::string::npos)
+        << "x2 pressed once, though its row came twice";
+}
+
+} // namespace
