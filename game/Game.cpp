@@ -79,21 +79,27 @@ int Game::GetLevelNum(int level) const {
 }
 
 void Game::LoadLevel(int num) {
-    if (SceneObject* old = m_level.Get()) GetScene().Destroy(old);
-    m_level = nullptr;
-    m_levelController = nullptr;
     int index = GetLevelNum(num);
     const AssetCointainer* assets = AssetCointainer::Instance();
-    if (index < 0 || !assets->m_levels[static_cast<size_t>(index)]) {
+    if (index < 0) {
         Log::Write("Game: no level template to load for level " + std::to_string(num));
         return;
     }
-    SceneObject* level =
-        assets->m_levels[static_cast<size_t>(index)]->Instantiate(Vec3(0), Math::Identity(), &GetTransform());
-    m_level = level;
-    m_levelController = level ? level->GetComponent<LevelController>() : nullptr;
-    if (level && !m_levelController)
+    // Read before the old level goes: a broken file leaves the screen and the progress as they were.
+    std::string error;
+    std::shared_ptr<const Prefab> level = assets->GetLevel(index, error);
+    if (!level) {
+        if (m_ui) m_ui->DebugOut(error);
+        Application::QuitForContentFault(error);
+        return;
+    }
+    if (SceneObject* old = m_level.Get()) GetScene().Destroy(old);
+    m_level = level->Instantiate(Vec3(0), Math::Identity(), &GetTransform());
+    m_levelController = m_level ? m_level->GetComponent<LevelController>() : nullptr;
+    if (m_level && !m_levelController)
         Log::Write("Game: level template " + std::to_string(index) + " has no LevelController");
+    // The level after this one, read on a worker while this one is played.
+    assets->ReadLevelAhead(GetLevelNum(SaturatingAdd(num, 1)));
 }
 
 void Game::Restart(bool isRestart) {

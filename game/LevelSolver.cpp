@@ -80,7 +80,13 @@ int LevelSolver::LevelCount(std::string& error) {
     App app;
     if (!LoadGame(app, error)) return -1;
     const AssetCointainer* assets = AssetCointainer::Instance();
-    return assets ? static_cast<int>(assets->m_levels.size()) : 0;
+    if (!assets) return 0;
+    // The game reads a level only when it is played; a solve reads them all, so that a broken
+    // one stops it at once with the file's own fault.
+    for (int i = 0; i < assets->LevelCount(); ++i) {
+        if (!assets->GetLevel(i, error)) return -1;
+    }
+    return assets->LevelCount();
 }
 
 LevelSolver::Outcome LevelSolver::Try(int level, int stage, const Drag& drag, std::string& error) {

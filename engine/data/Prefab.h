@@ -25,6 +25,11 @@ public:
     /// For template fields: the value is the prefab's path.
     static std::shared_ptr<const Prefab> LoadAsset(const nlohmann::json& value, LoadContext& ctx,
                                                    std::string& error);
+    /// True when the file is built and cached, so a Load costs a look-up.
+    static bool IsLoaded(std::string_view path);
+    /// Reads and parses the file on a worker thread; the next Load of it builds from that text.
+    /// A fault found there is reported by that Load, as if it were read then.
+    static void ReadAhead(std::string_view path);
     /// Forgets every cached prefab (tests; live copies are unaffected).
     static void ClearCache();
 
