@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 REGISTER_TYPE(Game);
 
@@ -63,6 +64,7 @@ void Game::Start() {
 }
 
 void Game::OnDestroy() {
+    m_preloader.Clear();
     // The lists outlive the scene: a reloaded scene's driver adds its own.
     ADs::_AdShown.Remove(m_adShownListener);
     ADs::_AdHidden.Remove(m_adHiddenListener);
@@ -78,6 +80,24 @@ int Game::GetLevelNum(int level) const {
     return static_cast<int>(index < 0 ? index + count : index);
 }
 
+void Game::Update() {
+    // Each piece of a level change on a frame of its own: the swap, the old level's deletion,
+    // then the copies for the next change.
+    const uint64_t frame = Time::FrameCount();
+    if (frame == m_swapFrame) return;
+    if (SceneObject* old = m_oldLevel.Get()) {
+        GetScene().Destroy(old);
+        m_oldLevel = nullptr;
+        return;
+    }
+    // The level played (restart, continue) and, once it is over, the one after it (skip, next).
+    const int level = Stats::Instance().level();
+    std::vector<int> wanted{GetLevelNum(level)};
+    if (m_gameOver) wanted.push_back(GetLevelNum(SaturatingAdd(level, 1)));
+    std::erase(wanted, -1);
+    m_preloader.Prepare(wanted, GetScene(), kObjectsCopiedPerFrame);
+}
+
 void Game::LoadLevel(int num) {
     int index = GetLevelNum(num);
     const AssetCointainer* assets = AssetCointainer::Instance();
@@ -85,18 +105,37 @@ void Game::LoadLevel(int num) {
         Log::Write("Game: no level template to load for level " + std::to_string(num));
         return;
     }
-    // Read before the old level goes: a broken file leaves the screen and the progress as they were.
-    std::string error;
-    std::shared_ptr<const Prefab> level = assets->GetLevel(index, error);
+    bool rootActive = true;
+    SceneObject* level = m_preloader.Take(index, rootActive);
     if (!level) {
-        if (m_ui) m_ui->DebugOut(error);
-        Application::QuitForContentFault(error);
-        return;
+        // Read before the old level goes: a broken file leaves the screen and the progress as they were.
+        std::string error;
+        std::shared_ptr<const Prefab> prefab = assets->GetLevel(index, error);
+        if (!prefab) {
+            if (m_ui) m_ui->DebugOut(error);
+            Application::QuitForContentFault(error);
+            return;
+        }
+        TreeCopy copy(prefab->Root(), GetScene());
+        copy.Step(SIZE_MAX);
+        rootActive = copy.SourceActive();
+        level = copy.Root();
     }
-    if (SceneObject* old = m_level.Get()) GetScene().Destroy(old);
-    m_level = level->Instantiate(Vec3(0), Math::Identity(), &GetTransform());
-    m_levelController = m_level ? m_level->GetComponent<LevelController>() : nullptr;
-    if (m_level && !m_levelController)
+    if (SceneObject* old = m_oldLevel.Get()) GetScene().Destroy(old);
+    m_oldLevel = m_level;
+    if (SceneObject* old = m_oldLevel.Get()) old->SetActive(false);
+    m_swapFrame = Time::FrameCount();
+    // Into play as an instance made there: placed under the driver, then its hooks run.
+    Scene& scene = GetScene();
+    scene.BeginBuild();
+    level->GetTransform().SetParent(&GetTransform(), false);
+    level->GetTransform().SetPositionAndRotation(Vec3(0), Math::Identity());
+    level->SetActive(rootActive);
+    scene.EndBuild();
+    scene.Activate(*level);
+    m_level = level;
+    m_levelController = level->GetComponent<LevelController>();
+    if (!m_levelController)
         Log::Write("Game: level template " + std::to_string(index) + " has no LevelController");
     // The level after this one, read on a worker while this one is played.
     assets->ReadLevelAhead(GetLevelNum(SaturatingAdd(num, 1)));

@@ -14,6 +14,8 @@ public:
     const std::string& Path() const { return m_path; }
     /// The template tree; it never ticks. Read it, never change it.
     const SceneObject& Root() const { return *m_root; }
+    /// False once the cache that held it was cleared: the tree is gone.
+    bool HasTree() const { return m_root != nullptr; }
 
     /// A fresh copy at a world position and rotation, under `parent` (or a root of the current
     /// scene). Its creation hooks have all run when this returns.

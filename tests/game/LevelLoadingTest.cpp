@@ -1,5 +1,6 @@
 #include "game/GameSceneFixture.h"
 
+#include "engine/core/Time.h"
 #include "engine/data/Content.h"
 #include "game/AssetCointainer.h"
 #include "game/Game.h"
@@ -55,6 +56,41 @@ TEST_F(LevelLoading, StartUpBuildsOnlyTheStoredLevel) {
     Frame();
     EXPECT_TRUE(assets.m_levels[2].IsLoaded());
     EXPECT_EQ(Game::Instance()->m_level->Name(), "Level03");
+}
+
+// A restart puts the copy made ahead during play into play: the old level leaves play at once and
+// is deleted a frame later, and the copy plays like a fresh one (a scripted stage parks).
+TEST_F(LevelLoading, ARestartPlaysTheCopyMadeAheadAndTheOldLevelGoes) {
+    Stats::Instance().level(3);
+    Start();
+    RunFor(1.0f);
+    Game& game = *Game::Instance();
+    SceneObject* played = game.m_level.Get();
+    ASSERT_NE(played, nullptr);
+    SceneObject* ahead = nullptr;
+    for (SceneObject* root : GetScene().Roots())
+        if (root->Name() == played->Name() && !root->ActiveSelf()) ahead = root;
+    ASSERT_NE(ahead, nullptr) << "a copy of the level waits, out of play";
+
+    game.onCrash();
+    RunFor(2.5f);
+    game.Restart(true);
+    EXPECT_EQ(game.m_level.Get(), ahead);
+    EXPECT_TRUE(ahead->ActiveInHierarchy());
+    EXPECT_EQ(&ahead->GetTransform().Parent()->GetSceneObject(), &game.GetSceneObject());
+    EXPECT_FALSE(played->ActiveInHierarchy()) << "the old level is out of play at once";
+    Ref<SceneObject> old = played;
+    Frame();
+    Frame();
+    EXPECT_FALSE(old) << "and gone a frame later";
+
+    const float t = Time::TimeSinceStart();
+    m_data.Write("play.txt", std::to_string(t + 0.5f) + " down 270 480\n" + std::to_string(t + 0.6f) +
+                                 " move 230 480\n" + std::to_string(t + 0.9f) + " up 230 480\n");
+    std::string error;
+    ASSERT_TRUE(Input::StartReplay((m_data.Path() / "play.txt").string(), error)) << error;
+    RunFor(3.5f);
+    EXPECT_EQ(Game::Instance()->m_levelController->m_index, 1) << "the first stage parked";
 }
 
 // The broken level is found when the player asks for it: the run ends naming the file and the
