@@ -35,13 +35,16 @@ template <class Action> std::vector<double> FrameTimes(App& app, Action action) 
 
 /// The slowest frame over several runs of the same scene, each frame taken at its best run: a
 /// frame the machine gave to another program does not count as the game's.
-double WorstFrame(const std::vector<std::vector<double>>& runs) {
+double WorstFrame(const std::vector<std::vector<double>>& runs, int& frame) {
     double worst = 0;
     for (size_t i = 0; i < runs.front().size(); ++i) {
         double best = runs.front()[i];
         for (const auto& run : runs)
             best = std::min(best, run[i]);
-        worst = std::max(worst, best);
+        if (best > worst) {
+            worst = best;
+            frame = static_cast<int>(i);
+        }
     }
     return worst;
 }
@@ -51,12 +54,16 @@ struct Worst {
     const char* name;
     double ms = 0;
     int level = 0;
+    int frame = 0; ///< of the worst, 0 being the one with the button's call
     std::vector<double> all;
-    void Add(double v, int lv) {
+    void Add(const std::vector<std::vector<double>>& runs, int lv) {
+        int at = 0;
+        const double v = WorstFrame(runs, at);
         all.push_back(v);
         if (v > ms) {
             ms = v;
             level = lv;
+            frame = at;
         }
     }
 };
@@ -72,18 +79,20 @@ std::unique_ptr<App> Playing(int level) {
 
 int main(int argc, char** argv) {
     return RunGameBenchmarks(argc, argv, "restart", [] {
-        Worst restart("restart"), skip("skip"), next("next level"), win("win window");
+        Worst restart("restart"), skip("skip"), next("next level"), win("win window"), play("plain play");
         int levels = 0;
         {
             auto app = Playing(1);
             levels = AssetCointainer::Instance() ? AssetCointainer::Instance()->LevelCount() : 0;
         }
         for (int level = 1; level <= levels; ++level) {
-            std::vector<std::vector<double>> restarts, skips, wins, nexts;
+            std::vector<std::vector<double>> restarts, skips, wins, nexts, plays;
             for (int run = 0; run < kRuns; ++run) {
                 {
                     auto app = Playing(level);
                     if (!app || !Game::Instance()) break;
+                    // The same number of frames of play with nothing changing: the machine's floor.
+                    plays.push_back(FrameTimes(*app, [] {}));
                     // After a crash, the game-over window open: RESTART, or SKIP after its video.
                     Game::Instance()->onCrash();
                     app->RunFor(2.5f);
@@ -101,19 +110,20 @@ int main(int argc, char** argv) {
                 }
             }
             if (nexts.empty()) continue;
-            restart.Add(WorstFrame(restarts), level);
-            skip.Add(WorstFrame(skips), level);
-            win.Add(WorstFrame(wins), level);
-            next.Add(WorstFrame(nexts), level);
+            restart.Add(restarts, level);
+            skip.Add(skips, level);
+            win.Add(wins, level);
+            next.Add(nexts, level);
+            play.Add(plays, level);
         }
         std::printf("worst frame of each, headless, over %d levels, each frame at its best of %d runs "
                     "(target < 1 ms)\n",
                     levels, kRuns);
-        for (Worst* w : {&restart, &skip, &next, &win}) {
+        for (Worst* w : {&restart, &skip, &next, &win, &play}) {
             std::sort(w->all.begin(), w->all.end());
             const double median = w->all.empty() ? 0 : w->all[w->all.size() / 2];
-            std::printf("%-11s worst %.2f ms (level %d), median of the levels' worst %.2f ms\n", w->name,
-                        w->ms, w->level, median);
+            std::printf("%-11s worst %.2f ms (level %d, frame %d), median of the levels' worst %.2f ms\n",
+                        w->name, w->ms, w->level, w->frame, median);
         }
     });
 }
