@@ -10,6 +10,7 @@
 #include <charconv>
 #include <future>
 #include <map>
+#include <system_error>
 
 using nlohmann::json;
 
@@ -458,11 +459,17 @@ void Prefab::ReadAhead(std::string_view path) {
     if (cache.loaded.contains(path) || cache.readAhead.contains(path)) return;
     std::string file(path);
     // The worker only reads and parses: trees are built on the main thread, where objects live.
-    cache.readAhead.emplace(file, std::async(std::launch::async, [file] {
-                                ReadFile read;
-                                read.ok = Content::ReadJson(file, read.doc, read.error);
-                                return read;
-                            }));
+    std::future<ReadFile> read;
+    try {
+        read = std::async(std::launch::async, [file] {
+            ReadFile r;
+            r.ok = Content::ReadJson(file, r.doc, r.error);
+            return r;
+        });
+    } catch (const std::system_error&) {
+        return; // no threads on this platform: the load reads the file itself
+    }
+    cache.readAhead.emplace(std::move(file), std::move(read));
 }
 
 void Prefab::ClearCache() {
