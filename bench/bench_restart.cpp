@@ -95,9 +95,11 @@ int main(int argc, char** argv) {
                     plays.push_back(FrameTimes(*app, [] {}));
                     // After a crash, the game-over window open: RESTART, or SKIP after its video.
                     Game::Instance()->onCrash();
+                    Game::Instance()->onGameOver();
                     app->RunFor(2.5f);
                     restarts.push_back(FrameTimes(*app, [] { UIProc::Instance()->onClickRestart(); }));
                     Game::Instance()->onCrash();
+                    Game::Instance()->onGameOver();
                     app->RunFor(2.5f);
                     skips.push_back(FrameTimes(*app, [] { Game::Instance()->onSkip(); }));
                 }

@@ -90,10 +90,13 @@ void Game::Update() {
         m_oldLevel = nullptr;
         return;
     }
-    // The level played (restart, continue) and, once it is over, the one after it (skip, next).
+    // Once a window ends the attempt, what its buttons load: on the game-over window this level
+    // (restart, continue) and the next (skip); on the win window the next (its level number is
+    // already the next one). Not before, so that play and short runs (the solver) do no copying.
+    std::vector<int> wanted;
     const int level = Stats::Instance().level();
-    std::vector<int> wanted{GetLevelNum(level)};
-    if (m_gameOver) wanted.push_back(GetLevelNum(SaturatingAdd(level, 1)));
+    if (m_attemptOver != AttemptOver::No) wanted.push_back(GetLevelNum(level));
+    if (m_attemptOver == AttemptOver::Lost) wanted.push_back(GetLevelNum(SaturatingAdd(level, 1)));
     std::erase(wanted, -1);
     m_preloader.Prepare(wanted, GetScene(), kObjectsCopiedPerFrame);
 }
@@ -134,6 +137,7 @@ void Game::LoadLevel(int num) {
     scene.EndBuild();
     scene.Activate(*level);
     m_level = level;
+    m_attemptOver = AttemptOver::No;
     m_levelController = level->GetComponent<LevelController>();
     if (!m_levelController)
         Log::Write("Game: level template " + std::to_string(index) + " has no LevelController");
@@ -199,6 +203,7 @@ void Game::onFinish() {
         m_ui->ShowWin(stats.level(), m_levelController ? m_levelController->GetTotalCoins() : m_coinPerLevel);
     SoundsMan::Play("4pok");
     if (m_levelController) m_levelController->ResetLevelData();
+    m_attemptOver = AttemptOver::Won;
 }
 
 void Game::onCrash() {
@@ -216,6 +221,7 @@ void Game::onGameOver() {
     Stats& stats = Stats::Instance();
     bool canContinue = m_levelController && m_levelController->m_index != 0;
     if (m_ui) m_ui->ShowGameOver(canContinue, stats.scores());
+    m_attemptOver = AttemptOver::Lost;
     stats.bestScores(stats.scores());
     SoundsMan::Play("4pok");
 }

@@ -68,4 +68,6 @@ private:
     /// the deletion does not land on the frame that puts the new one into play.
     Ref<SceneObject> m_oldLevel;
     uint64_t m_swapFrame = UINT64_MAX; ///< the frame that put the level into play
+    enum class AttemptOver { No, Lost, Won };
+    AttemptOver m_attemptOver = AttemptOver::No; ///< which window ended the attempt
 };

@@ -5,6 +5,7 @@
 #include "game/AssetCointainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
+#include "ui/UIProc.h"
 
 #include <filesystem>
 
@@ -58,7 +59,7 @@ TEST_F(LevelLoading, StartUpBuildsOnlyTheStoredLevel) {
     EXPECT_EQ(Game::Instance()->m_level->Name(), "Level03");
 }
 
-// A restart puts the copy made ahead during play into play: the old level leaves play at once and
+// A restart puts the copy made ahead on the game-over window into play: the old level leaves play at once and
 // is deleted a frame later, and the copy plays like a fresh one (a scripted stage parks).
 TEST_F(LevelLoading, ARestartPlaysTheCopyMadeAheadAndTheOldLevelGoes) {
     Stats::Instance().level(3);
@@ -67,14 +68,22 @@ TEST_F(LevelLoading, ARestartPlaysTheCopyMadeAheadAndTheOldLevelGoes) {
     Game& game = *Game::Instance();
     SceneObject* played = game.m_level.Get();
     ASSERT_NE(played, nullptr);
-    SceneObject* ahead = nullptr;
-    for (SceneObject* root : GetScene().Roots())
-        if (root->Name() == played->Name() && !root->ActiveSelf()) ahead = root;
-    ASSERT_NE(ahead, nullptr) << "a copy of the level waits, out of play";
+    const auto waiting = [&](const std::string& name) {
+        SceneObject* found = nullptr;
+        for (SceneObject* root : GetScene().Roots())
+            if (root->Name() == name && !root->ActiveSelf()) found = root;
+        return found;
+    };
+    EXPECT_EQ(waiting(played->Name()), nullptr) << "nothing is copied while the level is played";
 
+    // The game-over window: what RESTART (this level) and SKIP (the next) would load is copied.
     game.onCrash();
-    RunFor(2.5f);
-    game.Restart(true);
+    game.onGameOver();
+    RunFor(1.0f);
+    SceneObject* ahead = waiting(played->Name());
+    ASSERT_NE(ahead, nullptr) << "a copy of the level waits, out of play";
+    EXPECT_NE(waiting("Level04"), nullptr) << "and one of the next";
+    UIProc::Instance()->onClickRestart(); // what the RESTART button calls
     EXPECT_EQ(game.m_level.Get(), ahead);
     EXPECT_TRUE(ahead->ActiveInHierarchy());
     EXPECT_EQ(&ahead->GetTransform().Parent()->GetSceneObject(), &game.GetSceneObject());
