@@ -24,9 +24,11 @@ int HeaviestLevel(Scene& scene) {
     AssetCointainer* assets = AssetCointainer::Instance();
     int best = 1;
     size_t most = 0;
-    for (size_t i = 0; assets && i < assets->m_levels.size(); ++i) {
+    for (int i = 0; assets && i < assets->LevelCount(); ++i) {
         const size_t before = scene.ObjectCount();
-        SceneObject* copy = assets->m_levels[i] ? assets->m_levels[i]->Instantiate() : nullptr;
+        std::string error;
+        const auto level = assets->GetLevel(i, error);
+        SceneObject* copy = level ? level->Instantiate() : nullptr;
         if (!copy) continue;
         const size_t count = scene.ObjectCount() - before;
         scene.DestroyImmediate(copy);

@@ -111,8 +111,9 @@ void FindHeaviest() {
     {
         auto app = StartStage(1, 0);
         AssetCointainer* assets = AssetCointainer::Instance();
-        for (size_t i = 0; assets && i < assets->m_levels.size(); ++i) {
-            const auto& level = assets->m_levels[i];
+        for (int i = 0; assets && i < assets->LevelCount(); ++i) {
+            std::string error;
+            const auto level = assets->GetLevel(i, error);
             const auto* controller = level ? level->Root().GetComponent<LevelController>() : nullptr;
             stages.push_back(controller ? static_cast<int>(controller->m_levelParts.size()) : 0);
         }

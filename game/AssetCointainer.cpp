@@ -15,3 +15,21 @@ void AssetCointainer::Reflect(TypeBuilder<AssetCointainer>& t) {
         .Field("m_dayShader", &AssetCointainer::m_dayShader)
         .Field("m_nightShader", &AssetCointainer::m_nightShader);
 }
+
+std::shared_ptr<const Prefab> AssetCointainer::GetLevel(int index, std::string& error) const {
+    if (index < 0 || index >= LevelCount()) {
+        error = "AssetCointainer: no level template " + std::to_string(index + 1) + " of " +
+                std::to_string(LevelCount());
+        return nullptr;
+    }
+    const LazyPrefab& level = m_levels[static_cast<size_t>(index)];
+    if (!level) {
+        error = "AssetCointainer: m_levels/" + std::to_string(index) + ": no template";
+        return nullptr;
+    }
+    return level.Get(error);
+}
+
+void AssetCointainer::ReadLevelAhead(int index) const {
+    if (index >= 0 && index < LevelCount()) m_levels[static_cast<size_t>(index)].ReadAhead();
+}

@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
+#include "engine/data/LazyPrefab.h"
 #include "engine/data/Prefab.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
@@ -19,13 +20,21 @@ public:
     std::shared_ptr<const Prefab> m_confetti;
     std::shared_ptr<const Prefab> m_confettiLong;
     std::shared_ptr<const Prefab> m_line; ///< one preview marker; its root carries a LineHeight
-    std::vector<std::shared_ptr<const Prefab>> m_levels; ///< level templates in play order
+    /// Level templates in play order, each read when it is first played.
+    std::vector<LazyPrefab> m_levels;
     std::vector<Skin> m_skins;
     std::shared_ptr<Material> m_dayCarMat;
     std::shared_ptr<Material> m_nigthCarMat;
     std::shared_ptr<const Shader> m_filledShader;
     std::shared_ptr<const Shader> m_dayShader;
     std::shared_ptr<const Shader> m_nightShader;
+
+    int LevelCount() const { return static_cast<int>(m_levels.size()); }
+    /// Template `index` (from 0), read on first use; null with a message naming the file, the
+    /// JSON pointer and the fault.
+    std::shared_ptr<const Prefab> GetLevel(int index, std::string& error) const;
+    /// Starts reading template `index` on a worker thread, so that its load later is quick.
+    void ReadLevelAhead(int index) const;
 
     void Awake() override { s_instance = this; }
     static void Reflect(TypeBuilder<AssetCointainer>& t);

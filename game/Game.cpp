@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 REGISTER_TYPE(Game);
 
@@ -63,6 +64,7 @@ void Game::Start() {
 }
 
 void Game::OnDestroy() {
+    m_preloader.Clear();
     // The lists outlive the scene: a reloaded scene's driver adds its own.
     ADs::_AdShown.Remove(m_adShownListener);
     ADs::_AdHidden.Remove(m_adHiddenListener);
@@ -78,22 +80,69 @@ int Game::GetLevelNum(int level) const {
     return static_cast<int>(index < 0 ? index + count : index);
 }
 
+void Game::Update() {
+    // Each piece of a level change on a frame of its own: the swap, the old level's deletion,
+    // then the copies for the next change.
+    const uint64_t frame = Time::FrameCount();
+    if (frame == m_swapFrame) return;
+    if (SceneObject* old = m_oldLevel.Get()) {
+        GetScene().Destroy(old);
+        m_oldLevel = nullptr;
+        return;
+    }
+    // Once a window ends the attempt, what its buttons load: on the game-over window this level
+    // (restart, continue) and the next (skip); on the win window the next (its level number is
+    // already the next one). Not before, so that play and short runs (the solver) do no copying.
+    std::vector<int> wanted;
+    const int level = Stats::Instance().level();
+    if (m_attemptOver != AttemptOver::No) wanted.push_back(GetLevelNum(level));
+    if (m_attemptOver == AttemptOver::Lost) wanted.push_back(GetLevelNum(SaturatingAdd(level, 1)));
+    std::erase(wanted, -1);
+    m_preloader.Prepare(wanted, GetScene(), kObjectsCopiedPerFrame);
+}
+
 void Game::LoadLevel(int num) {
-    if (SceneObject* old = m_level.Get()) GetScene().Destroy(old);
-    m_level = nullptr;
-    m_levelController = nullptr;
     int index = GetLevelNum(num);
     const AssetCointainer* assets = AssetCointainer::Instance();
-    if (index < 0 || !assets->m_levels[static_cast<size_t>(index)]) {
+    if (index < 0) {
         Log::Write("Game: no level template to load for level " + std::to_string(num));
         return;
     }
-    SceneObject* level =
-        assets->m_levels[static_cast<size_t>(index)]->Instantiate(Vec3(0), Math::Identity(), &GetTransform());
+    bool rootActive = true;
+    SceneObject* level = m_preloader.Take(index, rootActive);
+    if (!level) {
+        // Read before the old level goes: a broken file leaves the screen and the progress as they were.
+        std::string error;
+        std::shared_ptr<const Prefab> prefab = assets->GetLevel(index, error);
+        if (!prefab) {
+            if (m_ui) m_ui->DebugOut(error);
+            Application::QuitForContentFault(error);
+            return;
+        }
+        TreeCopy copy(prefab->Root(), GetScene());
+        copy.Step(SIZE_MAX);
+        rootActive = copy.SourceActive();
+        level = copy.Root();
+    }
+    if (SceneObject* old = m_oldLevel.Get()) GetScene().Destroy(old);
+    m_oldLevel = m_level;
+    if (SceneObject* old = m_oldLevel.Get()) old->SetActive(false);
+    m_swapFrame = Time::FrameCount();
+    // Into play as an instance made there: placed under the driver, then its hooks run.
+    Scene& scene = GetScene();
+    scene.BeginBuild();
+    level->GetTransform().SetParent(&GetTransform(), false);
+    level->GetTransform().SetPositionAndRotation(Vec3(0), Math::Identity());
+    level->SetActive(rootActive);
+    scene.EndBuild();
+    scene.Activate(*level);
     m_level = level;
-    m_levelController = level ? level->GetComponent<LevelController>() : nullptr;
-    if (level && !m_levelController)
+    m_attemptOver = AttemptOver::No;
+    m_levelController = level->GetComponent<LevelController>();
+    if (!m_levelController)
         Log::Write("Game: level template " + std::to_string(index) + " has no LevelController");
+    // The level after this one, read on a worker while this one is played.
+    assets->ReadLevelAhead(GetLevelNum(SaturatingAdd(num, 1)));
 }
 
 void Game::Restart(bool isRestart) {
@@ -151,6 +200,7 @@ void Game::onFinish() {
         m_ui->ShowWin(stats.level(), m_levelController ? m_levelController->GetTotalCoins() : m_coinPerLevel);
     SoundsMan::Play("4pok");
     if (m_levelController) m_levelController->ResetLevelData();
+    m_attemptOver = AttemptOver::Won;
 }
 
 void Game::onCrash() {
@@ -168,6 +218,7 @@ void Game::onGameOver() {
     Stats& stats = Stats::Instance();
     bool canContinue = m_levelController && m_levelController->m_index != 0;
     if (m_ui) m_ui->ShowGameOver(canContinue, stats.scores());
+    m_attemptOver = AttemptOver::Lost;
     stats.bestScores(stats.scores());
     SoundsMan::Play("4pok");
 }

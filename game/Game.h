@@ -3,6 +3,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
+#include "game/LevelPreloader.h"
+
+#include <cstdint>
 
 class UIProc;
 class LevelController;
@@ -46,11 +49,14 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
     static void Reflect(TypeBuilder<Game>& t);
 
     /// Presses and releases in the first this many seconds of game time are ignored.
     static constexpr float kInputDelay = 0.25f;
+    /// Objects of a level copied ahead per frame: a small share of a frame's time.
+    static constexpr size_t kObjectsCopiedPerFrame = 150;
 
 private:
     /// A finished or skipped level: the next level number and the global stage count, as one change.
@@ -59,4 +65,12 @@ private:
     static inline Ref<Game> s_instance;
     int m_adShownListener = 0; ///< ids in the advertising lists
     int m_adHiddenListener = 0;
+    /// Copies of the levels a restart, continue, skip or next would load, made ahead.
+    LevelPreloader m_preloader;
+    /// The level replaced this frame: out of play at once, deleted on the next frame so that
+    /// the deletion does not land on the frame that puts the new one into play.
+    Ref<SceneObject> m_oldLevel;
+    uint64_t m_swapFrame = UINT64_MAX; ///< the frame that put the level into play
+    enum class AttemptOver { No, Lost, Won };
+    AttemptOver m_attemptOver = AttemptOver::No; ///< which window ended the attempt
 };

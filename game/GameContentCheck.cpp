@@ -14,9 +14,15 @@ void GameContentCheck::Run(const Scene& scene, std::vector<std::string>& problem
     if (!assets->m_hero) problems.push_back(owner + ": m_hero: no car template");
     if (assets->m_levels.empty()) problems.push_back(owner + ": m_levels: no level templates");
     for (size_t i = 0; i < assets->m_levels.size(); ++i) {
-        const auto& level = assets->m_levels[i];
-        if (!level) {
+        if (!assets->m_levels[i]) {
             problems.push_back(owner + ": m_levels/" + std::to_string(i) + ": no template");
+            continue;
+        }
+        // The game reads a level only when it is played: here every one is read.
+        std::string error;
+        const auto level = assets->m_levels[i].Get(error);
+        if (!level) {
+            problems.push_back(error);
             continue;
         }
         const LevelController* controller = level->Root().GetComponent<LevelController>();

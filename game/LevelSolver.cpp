@@ -767,7 +767,15 @@ int LevelSolver::Run(const Options& options) {
             return 3;
         }
         const AssetCointainer* assets = AssetCointainer::Instance();
-        *count = assets ? static_cast<int>(assets->m_levels.size()) : 0;
+        // The game reads a level only when it is played; a solve reads them all, so that a broken
+        // one stops it at once with the file's own fault.
+        for (int i = 0; assets && i < assets->LevelCount(); ++i) {
+            if (!assets->GetLevel(i, error)) {
+                std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+                return 3;
+            }
+        }
+        *count = assets ? assets->LevelCount() : 0;
         return 0;
     });
     const int levels = *count;

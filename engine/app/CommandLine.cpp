@@ -371,16 +371,24 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         std::fprintf(stderr, "arcpark: %s\n", error.c_str());
         return kExitContent;
     }
-    if (!options.headless) return RunWindowed(app, options);
-
-    Time::UseSimulatedRealtime(true);
-    if (options.frames >= 0) {
-        app.RunFrames(options.frames);
-    } else if (options.seconds >= 0) {
-        app.RunFor(options.seconds);
+    int code = 0;
+    if (!options.headless) {
+        code = RunWindowed(app, options);
     } else {
-        while (!Application::QuitRequested())
-            app.StepFrame(App::kHeadlessFrameTime);
+        Time::UseSimulatedRealtime(true);
+        if (options.frames >= 0) {
+            app.RunFrames(options.frames);
+        } else if (options.seconds >= 0) {
+            app.RunFor(options.seconds);
+        } else {
+            while (!Application::QuitRequested())
+                app.StepFrame(App::kHeadlessFrameTime);
+        }
     }
-    return 0;
+    // A template read only when it was needed (the next level) can still turn out broken.
+    if (!Application::ContentFault().empty()) {
+        std::fprintf(stderr, "arcpark: %s\n", Application::ContentFault().c_str());
+        return kExitContent;
+    }
+    return code;
 }

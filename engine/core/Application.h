@@ -21,7 +21,17 @@ public:
     }
     static void Quit() { s_quitRequested = true; }
     static bool QuitRequested() { return s_quitRequested; }
-    static void ResetQuit() { s_quitRequested = false; }
+    static void ResetQuit() {
+        s_quitRequested = false;
+        s_contentFault.clear();
+    }
+    /// Ends the run because content it needs now cannot be loaded: the runner prints `message`
+    /// (file, JSON pointer and fault) and exits as for broken content. The first fault is kept.
+    static void QuitForContentFault(std::string message) {
+        if (s_contentFault.empty()) s_contentFault = std::move(message);
+        s_quitRequested = true;
+    }
+    static const std::string& ContentFault() { return s_contentFault; }
 
 private:
     static inline int s_targetFrameRate = -1;
@@ -33,6 +43,7 @@ private:
     static inline bool s_multiTouch = true;
     static inline bool s_reloadRequested = false;
     static inline bool s_quitRequested = false;
+    static inline std::string s_contentFault;
 };
 
 /// The screen in pixels; the window sets it, headless runs set it by hand.

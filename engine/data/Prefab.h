@@ -14,6 +14,8 @@ public:
     const std::string& Path() const { return m_path; }
     /// The template tree; it never ticks. Read it, never change it.
     const SceneObject& Root() const { return *m_root; }
+    /// False once the cache that held it was cleared: the tree is gone.
+    bool HasTree() const { return m_root != nullptr; }
 
     /// A fresh copy at a world position and rotation, under `parent` (or a root of the current
     /// scene). Its creation hooks have all run when this returns.
@@ -25,6 +27,11 @@ public:
     /// For template fields: the value is the prefab's path.
     static std::shared_ptr<const Prefab> LoadAsset(const nlohmann::json& value, LoadContext& ctx,
                                                    std::string& error);
+    /// True when the file is built and cached, so a Load costs a look-up.
+    static bool IsLoaded(std::string_view path);
+    /// Reads and parses the file on a worker thread; the next Load of it builds from that text.
+    /// A fault found there is reported by that Load, as if it were read then.
+    static void ReadAhead(std::string_view path);
     /// Forgets every cached prefab (tests; live copies are unaffected).
     static void ClearCache();
 

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <future>
 #include <map>
+#include <system_error>
 
 using nlohmann::json;
 
@@ -20,9 +22,17 @@ Scene& TemplateScene() {
     return *scene;
 }
 
+/// A file read and parsed on a worker thread, waiting for its Load.
+struct ReadFile {
+    nlohmann::json doc;
+    std::string error;
+    bool ok = false;
+};
+
 struct PrefabCache {
     std::map<std::string, std::shared_ptr<Prefab>, std::less<>> loaded;
     std::vector<std::string> loading; ///< files being read, for cycle detection
+    std::map<std::string, std::future<ReadFile>, std::less<>> readAhead;
 };
 PrefabCache& Cache() {
     static PrefabCache* cache = new PrefabCache;
@@ -381,7 +391,14 @@ std::shared_ptr<Prefab> SceneLoader::LoadPrefabFile(std::string_view path, std::
         return nullptr;
     }
     json doc;
-    if (!Content::ReadJson(path, doc, error)) return nullptr;
+    if (auto ahead = cache.readAhead.find(path); ahead != cache.readAhead.end()) {
+        ReadFile read = ahead->second.get();
+        cache.readAhead.erase(ahead);
+        if (!read.ok) return error = std::move(read.error), nullptr;
+        doc = std::move(read.doc);
+    } else if (!Content::ReadJson(path, doc, error)) {
+        return nullptr;
+    }
 
     cache.loading.push_back(file);
     Scene& scene = TemplateScene();
@@ -433,8 +450,31 @@ std::shared_ptr<const Prefab> Prefab::LoadAsset(const json& value, LoadContext& 
     return ctx.LoadPrefab(value.get<std::string>(), error);
 }
 
+bool Prefab::IsLoaded(std::string_view path) {
+    return Cache().loaded.contains(path);
+}
+
+void Prefab::ReadAhead(std::string_view path) {
+    PrefabCache& cache = Cache();
+    if (cache.loaded.contains(path) || cache.readAhead.contains(path)) return;
+    std::string file(path);
+    // The worker only reads and parses: trees are built on the main thread, where objects live.
+    std::future<ReadFile> read;
+    try {
+        read = std::async(std::launch::async, [file] {
+            ReadFile r;
+            r.ok = Content::ReadJson(file, r.doc, r.error);
+            return r;
+        });
+    } catch (const std::system_error&) {
+        return; // no threads on this platform: the load reads the file itself
+    }
+    cache.readAhead.emplace(std::move(file), std::move(read));
+}
+
 void Prefab::ClearCache() {
     PrefabCache& cache = Cache();
+    cache.readAhead.clear(); // waits for the workers
     for (auto& [path, prefab] : cache.loaded) {
         if (prefab->m_root) TemplateScene().DestroyImmediate(prefab->m_root);
         prefab->m_root = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/platform/AppWindow.h"
 
 #include "engine/platform/DriverAllocationScope.h"
+#include "engine/platform/NativeWindowSize.h"
 
 #include <SDL2/SDL.h>
 #include <algorithm>
@@ -90,6 +91,13 @@ std::string AppWindow::VideoDriver() const {
 void AppWindow::RefreshSize() {
     SDL_GL_GetDrawableSize(m_window, &m_drawableWidth, &m_drawableHeight);
     SDL_GetWindowSize(m_window, &m_windowWidth, &m_windowHeight);
+    // SDL's figure can be the size it asked for rather than the one the window has.
+    int width = 0, height = 0;
+    if (NativeWindowSize::Query(m_window, width, height) &&
+        (width != m_windowWidth || height != m_windowHeight)) {
+        m_windowWidth = m_drawableWidth = width; // X11 windows draw in their own pixels
+        m_windowHeight = m_drawableHeight = height;
+    }
     float ddpi = 0;
     int display = SDL_GetWindowDisplayIndex(m_window);
     if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) ddpi = 160;
@@ -176,6 +184,12 @@ void AppWindow::PollEvents(std::vector<WindowEvent>& out) {
             break;
         }
     }
+    if (SDL_GetTicks64() < m_settleUntil) {
+        const int width = m_drawableWidth, height = m_drawableHeight;
+        RefreshSize();
+        if (width != m_drawableWidth || height != m_drawableHeight)
+            out.push_back({WindowEvent::Type::Resized});
+    }
 }
 
 void AppWindow::SwapBuffers() {
@@ -189,4 +203,5 @@ void AppWindow::ToggleFullscreen() {
     bool want = !m_fullscreen;
     if (SDL_SetWindowFullscreen(m_window, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) m_fullscreen = want;
     RefreshSize();
+    m_settleUntil = SDL_GetTicks64() + kSettleMs;
 }

@@ -72,6 +72,7 @@ public:
 
 private:
     void RefreshSize();
+    static constexpr uint64_t kSettleMs = 3000;
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
@@ -83,4 +84,7 @@ private:
     float m_dpi = 160;
     bool m_vsync = false;
     bool m_fullscreen = false;
+    /// Until then (SDL ticks, ms) every poll reads the size again: after a full-screen switch the
+    /// window manager resizes the window when it gets to it, or not at all.
+    uint64_t m_settleUntil = 0;
 };

@@ -1,0 +1,150 @@
+#include "game/GameSceneFixture.h"
+
+#include "engine/core/Time.h"
+#include "engine/data/Content.h"
+#include "game/AssetCointainer.h"
+#include "game/Game.h"
+#include "game/LevelController.h"
+#include "ui/UIProc.h"
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A copy of the shipped content whose level 2 has a value of the wrong type.
+class BrokenSecondLevel {
+public:
+    BrokenSecondLevel() {
+        fs::copy(ARCPARK_SOURCE_CONTENT_DIR, m_dir.Path() / "content", fs::copy_options::recursive);
+        nlohmann::json level;
+        std::string error;
+        const fs::path file = m_dir.Path() / "content/levels/level_02.json";
+        EXPECT_TRUE(Content::ReadJsonFile(file, level, error)) << error;
+        level["children"][0]["position"] = {0, "up", 0};
+        m_dir.Write("content/levels/level_02.json", level.dump());
+    }
+    fs::path Content() const { return m_dir.Path() / "content"; }
+    static constexpr const char* kFault = "levels/level_02.json:/children/0/position/1: expected a number";
+
+private:
+    TempDir m_dir;
+};
+
+ShellRun RunArcpark(const std::string& args) {
+    return RunShell("timeout 120 " + std::string(ARCPARK_EXE) + " " + args);
+}
+
+using LevelLoading = GameScene;
+
+TEST_F(LevelLoading, StartUpBuildsOnlyTheStoredLevel) {
+    Stats::Instance().level(2);
+    Start();
+    const AssetCointainer& assets = *AssetCointainer::Instance();
+    ASSERT_EQ(assets.LevelCount(), 30);
+    for (const LazyPrefab& level : assets.m_levels)
+        EXPECT_FALSE(level.IsLoaded()) << level.Path() << " read with the scene";
+    Frame();
+    ASSERT_TRUE(Game::Instance()->m_levelController);
+    for (int i = 0; i < assets.LevelCount(); ++i)
+        EXPECT_EQ(assets.m_levels[static_cast<size_t>(i)].IsLoaded(), i == 1)
+            << assets.m_levels[static_cast<size_t>(i)].Path();
+
+    // The next level, read ahead on a worker, is built from that text on the win.
+    Game::Instance()->onFinish();
+    Game::Instance()->Restart(false);
+    Frame();
+    EXPECT_TRUE(assets.m_levels[2].IsLoaded());
+    EXPECT_EQ(Game::Instance()->m_level->Name(), "Level03");
+}
+
+// A restart puts the copy made ahead on the game-over window into play: the old level leaves play at once and
+// is deleted a frame later, and the copy plays like a fresh one (a scripted stage parks).
+TEST_F(LevelLoading, ARestartPlaysTheCopyMadeAheadAndTheOldLevelGoes) {
+    Stats::Instance().level(3);
+    Start();
+    RunFor(1.0f);
+    Game& game = *Game::Instance();
+    SceneObject* played = game.m_level.Get();
+    ASSERT_NE(played, nullptr);
+    const auto waiting = [&](const std::string& name) {
+        SceneObject* found = nullptr;
+        for (SceneObject* root : GetScene().Roots())
+            if (root->Name() == name && !root->ActiveSelf()) found = root;
+        return found;
+    };
+    EXPECT_EQ(waiting(played->Name()), nullptr) << "nothing is copied while the level is played";
+
+    // The game-over window: what RESTART (this level) and SKIP (the next) would load is copied.
+    game.onCrash();
+    game.onGameOver();
+    RunFor(1.0f);
+    SceneObject* ahead = waiting(played->Name());
+    ASSERT_NE(ahead, nullptr) << "a copy of the level waits, out of play";
+    EXPECT_NE(waiting("Level04"), nullptr) << "and one of the next";
+    UIProc::Instance()->onClickRestart(); // what the RESTART button calls
+    EXPECT_EQ(game.m_level.Get(), ahead);
+    EXPECT_TRUE(ahead->ActiveInHierarchy());
+    EXPECT_EQ(&ahead->GetTransform().Parent()->GetSceneObject(), &game.GetSceneObject());
+    EXPECT_FALSE(played->ActiveInHierarchy()) << "the old level is out of play at once";
+    Ref<SceneObject> old = played;
+    Frame();
+    Frame();
+    EXPECT_FALSE(old) << "and gone a frame later";
+
+    const float t = Time::TimeSinceStart();
+    m_data.Write("play.txt", std::to_string(t + 0.5f) + " down 270 480\n" + std::to_string(t + 0.6f) +
+                                 " move 230 480\n" + std::to_string(t + 0.9f) + " up 230 480\n");
+    std::string error;
+    ASSERT_TRUE(Input::StartReplay((m_data.Path() / "play.txt").string(), error)) << error;
+    RunFor(3.5f);
+    EXPECT_EQ(Game::Instance()->m_levelController->m_index, 1) << "the first stage parked";
+}
+
+// The broken level is found when the player asks for it: the run ends naming the file and the
+// place, and the level on screen and the progress stay as they were.
+TEST_F(LevelLoading, ABrokenNextLevelIsReportedWhenItIsNeededAndNothingIsLost) {
+    BrokenSecondLevel content;
+    const fs::path shipped = Content::Root();
+    Content::SetRoot(content.Content());
+    Stats::Instance().level(1);
+    Stats::Instance().coins(7);
+    Start();
+    Frame();
+    ASSERT_TRUE(Game::Instance()->m_levelController) << "level 1 plays";
+    EXPECT_TRUE(Application::ContentFault().empty()) << Application::ContentFault();
+    SceneObject* played = Game::Instance()->m_level.Get();
+
+    Game::Instance()->onFinish();
+    Game::Instance()->Restart(false);
+    Frame();
+    EXPECT_EQ(Application::ContentFault(), BrokenSecondLevel::kFault);
+    EXPECT_TRUE(Application::QuitRequested());
+    EXPECT_EQ(Game::Instance()->m_level.Get(), played) << "the finished level stays on screen";
+    EXPECT_EQ(Stats::Instance().level(), 2);
+    EXPECT_EQ(Stats::Instance().coins(), 7);
+    Application::ResetQuit();
+    Content::SetRoot(shipped);
+}
+
+// From the command line: a start that does not need the broken level plays; the checks and the
+// solver still read every level and name the fault.
+TEST(LevelLoadingCommandLine, EveryLevelIsReadOnlyWhereAllAreNeeded) {
+    BrokenSecondLevel content;
+    TempDir data;
+    const std::string common =
+        " --content " + content.Content().string() + " --data-dir " + data.Path().string() + "/d";
+    const ShellRun play = RunArcpark("--headless --frames 60 --remote-settings ''" + common);
+    EXPECT_EQ(play.exitCode, 0) << play.output;
+
+    const ShellRun check = RunArcpark("--check-content" + common);
+    EXPECT_EQ(check.exitCode, 1) << check.output;
+    EXPECT_NE(check.output.find(BrokenSecondLevel::kFault), std::string::npos) << check.output;
+
+    const ShellRun solve = RunArcpark("--solve --level 1" + common);
+    EXPECT_EQ(solve.exitCode, 3) << solve.output;
+    EXPECT_EQ(solve.output, std::string("arcpark: ") + BrokenSecondLevel::kFault + "\n");
+}
+
+} // namespace
