@@ -1,4 +1,5 @@
 #include "engine/app/CommandLine.h"
+#include "engine/app/LaunchSettings.h"
 
 #include "engine/app/App.h"
 #include "engine/app/ContentCheck.h"
@@ -43,12 +44,6 @@ int Usage(const std::string& message) {
     std::fprintf(stderr, "arcpark: %s\n", message.c_str());
     return kExitUsage;
 }
-
-/// Where the scene to run comes from: a content path, or a file of its own.
-struct SceneSource {
-    std::string contentPath; ///< under the content folder, or empty
-    fs::path file;           ///< a file outside the content folder, or empty
-};
 
 /// `--scene`: an absolute path is a file; a relative one is looked for in the content folder
 /// (a leading "content/" is the content folder itself), then as a file from here.
@@ -121,15 +116,12 @@ bool ConfigureAds(const std::string& path, std::string& error) {
 
 } // namespace
 
-int RunArcPark(int argc, char** argv, const GameCommands& commands) {
+int ParseCommandLine(int argc, const char* const* argv, LaunchSettings& out) {
     CLI::App cli{"Arc Park: drag to bend the arc, let go, park the car."};
-    RunOptions options;
+    RunOptions& options = out.run;
     std::string scenePath;
-    std::string contentDir, dataDir, remoteSettings, windowSize, adsSettings;
-    unsigned seed = 0;
-    bool seedGiven = false, debug = false, noDebug = false, dumpPrefs = false, version = false, solve = false;
-    bool checkContent = false;
-    int solveLevel = 0;
+    std::string contentDir, windowSize;
+    bool version = false, solve = false, checkContent = false, dumpPrefs = false;
 
     cli.add_flag("--headless", options.headless, "Run with no window, renderer or audio device");
     auto* secondsOption =
@@ -138,17 +130,17 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     cli.add_option("--scene", scenePath,
                    "Scene file to run (default scenes/game.json in the content folder)");
     cli.add_option("--content", contentDir, "Content folder (scenes, prefabs, levels, sounds, fonts)");
-    cli.add_option("--data-dir", dataDir, "Where saves, caches and analytics are kept");
-    cli.add_option("--seed", seed, "Seed of the random numbers")->each([&](const std::string&) {
-        seedGiven = true;
+    cli.add_option("--data-dir", out.dataDir, "Where saves, caches and analytics are kept");
+    cli.add_option("--seed", out.seed, "Seed of the random numbers")->each([&](const std::string&) {
+        out.seedGiven = true;
     });
     CLI::Option* remoteOption = cli.add_option(
-        "--remote-settings", remoteSettings,
+        "--remote-settings", out.remoteSettings,
         "Remote settings: an http(s) address or a local file (default: the build's; \"\" for none)");
-    cli.add_option("--ads", adsSettings, "Settings of the simulated ad network (JSON)");
+    cli.add_option("--ads", out.adsSettings, "Settings of the simulated ad network (JSON)");
     CLI::Option* debugOption = cli.add_flag(
-        "--debug", debug, "Debug build behaviour: log console, developer menu and developer log lines");
-    cli.add_flag("--no-debug", noDebug,
+        "--debug", out.debug, "Debug build behaviour: log console, developer menu and developer log lines");
+    cli.add_flag("--no-debug", out.noDebug,
                  "Release build behaviour in a debug build: rewarded videos play, no log console or "
                  "developer menu")
         ->excludes(debugOption);
@@ -163,7 +155,7 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
                  "Load every scene, template and level, print each problem and quit");
     cli.add_flag("--solve", solve, "Find a drag that parks every stage, print it and quit (headless)");
     auto* levelOption =
-        cli.add_option("--level", solveLevel, "With --solve: only this level number (from 1)");
+        cli.add_option("--level", out.solveLevel, "With --solve: only this level number (from 1)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -175,16 +167,17 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         // line is one code here.
         return Usage(std::string(e.what()) + " (arcpark --help lists the options)");
     }
+    out.remoteSettingsGiven = remoteOption->count() > 0;
     if (version) {
-        std::printf("arcpark %s\n", ARCPARK_VERSION);
-        return 0;
+        out.command = LaunchSettings::Command::Version;
+        return kGoOn;
     }
     if (secondsOption->count() && !(std::isfinite(options.seconds) && options.seconds >= 0))
         return Usage("--seconds expects a number of seconds, 0 or more");
     if (framesOption->count() && options.frames < 0)
         return Usage("--frames expects a number of frames, 0 or more");
     if (levelOption->count() && !solve) return Usage("--level works only with --solve");
-    if (levelOption->count() && solveLevel < 1) return Usage("--level counts from 1");
+    if (levelOption->count() && out.solveLevel < 1) return Usage("--level counts from 1");
     if (solve) options.headless = true;
     if (!options.screenshotPath.empty()) {
         if (options.headless)
@@ -207,18 +200,30 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
             return Usage("--content '" + contentDir + "' holds no " + kDefaultScene +
                          ": give the folder that holds scenes/, prefabs/ and levels/");
     }
-    SceneSource scene;
     std::string error;
     if (scenePath.empty()) {
-        scene.contentPath = kDefaultScene;
-    } else if (!FindScene(scenePath, scene, error)) {
+        out.scene.contentPath = kDefaultScene;
+    } else if (!FindScene(scenePath, out.scene, error)) {
         return Usage(error);
     }
-    if (!dataDir.empty()) DataDir::Set(dataDir);
-    if (dumpPrefs) {
+    if (!out.dataDir.empty()) DataDir::Set(out.dataDir);
+    if (dumpPrefs) out.command = LaunchSettings::Command::DumpPrefs;
+    if (checkContent) out.command = LaunchSettings::Command::CheckContent;
+    if (solve) out.command = LaunchSettings::Command::Solve;
+    return kGoOn;
+}
+
+int RunCommand(const LaunchSettings& settings, const GameCommands& commands) {
+    std::string error;
+    switch (settings.command) {
+    case LaunchSettings::Command::Version:
+        std::printf("arcpark %s\n", ARCPARK_VERSION);
+        return 0;
+    case LaunchSettings::Command::DumpPrefs: {
         std::string json;
         // Only read: the folder is not made, nor checked for writing.
-        const fs::path folder = dataDir.empty() ? DataDir::DefaultPath() : fs::absolute(dataDir);
+        const fs::path folder =
+            settings.dataDir.empty() ? DataDir::DefaultPath() : fs::absolute(settings.dataDir);
         if (!Preferences::DumpFile(folder, json, error)) {
             std::fprintf(stderr, "arcpark: cannot read the preferences: %s\n", error.c_str());
             return kExitFailed;
@@ -226,10 +231,10 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         std::printf("%s\n", json.c_str());
         return 0;
     }
-    if (checkContent) {
+    case LaunchSettings::Command::CheckContent: {
         ContentCheck::Options check;
-        check.scene = scene.contentPath;
-        check.sceneFile = scene.file;
+        check.scene = settings.scene.contentPath;
+        check.sceneFile = settings.scene.file;
         check.gameChecks = commands.checkContent;
         ContentCheck::Report report = ContentCheck::Run(check);
         for (const std::string& problem : report.problems)
@@ -244,31 +249,32 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
                      Content::Root().string().c_str());
         return 0;
     }
+    case LaunchSettings::Command::Solve:
+    case LaunchSettings::Command::Play:
+        break;
+    }
+    return kGoOn;
+}
+
+int Boot(LaunchSettings& settings, const GameCommands& commands, App* app) {
+    const RunOptions& options = settings.run;
+    std::string error;
     if (!options.inputScript.empty() && !Input::StartReplay(options.inputScript, error)) return Usage(error);
-    if (remoteOption->count() && !UsableSettingsFile(remoteSettings, error)) return Usage(error);
+    if (settings.remoteSettingsGiven && !UsableSettingsFile(settings.remoteSettings, error))
+        return Usage(error);
     // Before anything opens a device: an open-ended window nobody can see is refused in one line.
     if (!options.headless && RunWindowedCannotBeSeen(options)) {
         std::fprintf(stderr, "arcpark: %s\n", kNoDisplayMessage);
         return kExitFailed;
     }
     DataDir::Path(); // says once when progress cannot be kept
-    if (!adsSettings.empty() && !ConfigureAds(adsSettings, error)) return Usage("--ads " + error);
-    if (remoteOption->count() == 0 && commands.remoteSettingsSource)
-        remoteSettings = commands.remoteSettingsSource();
-    // With no address this still loads the cached copy.
-    RemoteSettings::Start(remoteSettings);
-    // A local file is in use from the first frame on, however busy the machine.
-    RemoteSettings::WaitForLocalAnswer(std::chrono::seconds(2));
-    // Services that outlive the scene are closed on every way out.
-    struct Services {
-        ~Services() {
-            Input::StopRecording();
-            AudioBackend::Shutdown();
-            Haptics::Shutdown();
-            RemoteSettings::Shutdown();
-            Preferences::Close();
-        }
-    } services;
+    if (!settings.adsSettings.empty() && !ConfigureAds(settings.adsSettings, error))
+        return Usage("--ads " + error);
+    if (!settings.remoteSettingsGiven && commands.remoteSettingsSource)
+        settings.remoteSettings = commands.remoteSettingsSource();
+    // With no address this still loads the cached copy; a local file is read here, so its values
+    // are in use from the first frame on.
+    RemoteSettings::Start(settings.remoteSettings);
     if (!options.recordScript.empty() && !Input::StartRecording(options.recordScript, error))
         return Usage(error);
     if (options.headless) {
@@ -277,29 +283,38 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         AudioBackend::OpenDevice(error); // logs and stays silent when there is no device
         Haptics::Init();
     }
-    if (debug) Application::SetDebugBuild(true);
-    if (noDebug) Application::SetDebugBuild(false);
-    Log::SetDeveloperLines(debug);
-    if (seedGiven) Random::Seed(seed);
+    if (settings.debug) Application::SetDebugBuild(true);
+    if (settings.noDebug) Application::SetDebugBuild(false);
+    Log::SetDeveloperLines(settings.debug);
+    if (settings.seedGiven) Random::Seed(settings.seed);
     // The game's own area of that window, as the windowed runner will give it.
     const AppWindow::Area area = AppWindow::GameArea(options.windowWidth, options.windowHeight);
     Screen::Set(area.width, area.height, 160);
     Time::Reset();
-    if (solve) {
+    if (settings.command == LaunchSettings::Command::Solve) {
         if (!commands.solve) {
             std::fprintf(stderr, "arcpark: this program has no level solver\n");
             return kExitUsage;
         }
-        return commands.solve(solveLevel);
+        return commands.solve(settings.solveLevel);
     }
-
-    App app;
-    if (!app.Start([&](Scene& s, std::string& err) { return BuildScene(scene, s, err); }, error)) {
+    const SceneSource scene = settings.scene;
+    if (!app->Start([scene](Scene& s, std::string& err) { return BuildScene(scene, s, err); }, error)) {
         std::fprintf(stderr, "arcpark: %s\n", error.c_str());
         return kExitContent;
     }
-    if (!options.headless) return RunWindowed(app, options);
+    return kGoOn;
+}
 
+void Shutdown() {
+    Input::StopRecording();
+    AudioBackend::Shutdown();
+    Haptics::Shutdown();
+    RemoteSettings::Shutdown();
+    Preferences::Close();
+}
+
+int RunHeadless(App& app, const RunOptions& options) {
     Time::UseSimulatedRealtime(true);
     if (options.frames >= 0) {
         app.RunFrames(options.frames);

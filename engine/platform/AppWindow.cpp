@@ -1,6 +1,7 @@
 #include "engine/platform/AppWindow.h"
 
 #include "engine/platform/DriverAllocationScope.h"
+#include "engine/platform/GLDialect.h"
 
 #include <SDL2/SDL.h>
 #include <algorithm>
@@ -8,12 +9,6 @@
 
 AppWindow::~AppWindow() {
     Close();
-}
-
-bool AppWindow::NoDisplay() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (!x11 || !*x11) && (!wayland || !*wayland);
 }
 
 AppWindow::Area AppWindow::GameArea(int width, int height) {
@@ -42,9 +37,7 @@ bool AppWindow::Open(const Settings& settings, std::string& error) {
         return false;
     }
     m_sdlStarted = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    GLDialect::RequestContext();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -60,7 +53,7 @@ bool AppWindow::Open(const Settings& settings, std::string& error) {
     }
     m_context = SDL_GL_CreateContext(m_window);
     if (!m_context) {
-        error = std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError();
+        error = std::string("cannot make an ") + GLDialect::ContextName() + " context: " + SDL_GetError();
         Close();
         return false;
     }
