@@ -344,9 +344,12 @@ template <class T> const T* Find(std::string_view key) {
 nlohmann::json FloatJson(float f) {
     if (!std::isfinite(f)) return nullptr;
     // The shortest text that reads back as this float, so 0.1f prints as 0.1.
+    // (Fewest digits that read back the same; not every standard library has to_chars for floats.)
     char text[32];
-    auto result = std::to_chars(text, text + sizeof text, f);
-    *result.ptr = '\0';
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
+        if (std::strtof(text, nullptr) == f) break;
+    }
     return std::strtod(text, nullptr);
 }
 } // namespace

@@ -6,3 +6,7 @@
 inline void GLDepthRange(float nearEnd, float farEnd) {
     glDepthRangef(nearEnd, farEnd);
 }
+
+// Desktop GL's name, so the renderer compiles as one source; never used here, as
+// GLDialect::HasTextureSwizzle() is false.
+constexpr GLenum GL_TEXTURE_SWIZZLE_RGBA = 0x8E46;
