@@ -25,12 +25,11 @@ def free_port():
 class Server:
     """Serves a folder on 127.0.0.1; stop() takes it away (the service worker test)."""
 
-    def __init__(self, folder, port=None):
+    def __init__(self, folder, port=None, extra=None):
         handler = functools.partial(_QuietHandler, directory=folder)
         self.port = port or free_port()
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), handler)
-        self.bytes_sent = 0
-        self.httpd.counter = self
+        self.httpd.extra = extra or {}  # path -> bytes served beside the folder's files
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
 
@@ -49,6 +48,15 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        body = self.server.extra.get(self.path.split("?")[0].lstrip("/"))
+        if body is None:
+            return super().do_GET()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
 
 def find_chromium():
@@ -144,6 +152,9 @@ class Browser:
         data = self.send("Page.captureScreenshot", format="png")["data"]
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
+
+    def enable_touch(self):
+        self.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
 
     def touch(self, kind, x, y):
         points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]
