@@ -25,6 +25,22 @@
   }
   Module.arguments = args;
 
+  // For bench/web_figures: milliseconds from navigation to the steps of the start, and the last
+  // frames' work and the time between them.
+  window.arcpark.timing = {};
+  Module.arcparkMark = function (name) { window.arcpark.timing[name] = performance.now(); };
+  var frameTimes = [], frameGaps = [], lastFrameEnd = 0;
+  Module.arcparkFrameDone = function (ms) {
+    var now = performance.now();
+    if (frameTimes.length === 0) Module.arcparkMark("firstFrame");
+    else frameGaps.push(now - lastFrameEnd);
+    lastFrameEnd = now;
+    frameTimes.push(ms);
+    if (frameTimes.length > 2000) { frameTimes.shift(); frameGaps.shift(); }
+  };
+  window.arcpark.frameTimes = function () { return frameTimes.slice(); };
+  window.arcpark.frameGaps = function () { return frameGaps.slice(); };
+
   Module.arcparkSetStatus = function (status) {
     if (status.indexOf("error: ") === 0) {
       window.arcpark.fail(status.substring(7));
@@ -73,6 +89,7 @@
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    Module.arcparkMark("runtime");
     FS.mkdir("/data");
     FS.mount(IDBFS, {}, "/data");
     addRunDependency("arcpark-store");

@@ -83,13 +83,9 @@ std::string AppWindow::VideoDriver() const {
 void AppWindow::RefreshSize() {
     SDL_GL_GetDrawableSize(m_window, &m_drawableWidth, &m_drawableHeight);
     SDL_GetWindowSize(m_window, &m_windowWidth, &m_windowHeight);
-    float ddpi = 0;
-    int display = SDL_GetWindowDisplayIndex(m_window);
-    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) ddpi = 160;
-    // The display reports dots per inch of window units; the drawable may be denser.
     float scale =
         m_windowWidth > 0 ? static_cast<float>(m_drawableWidth) / static_cast<float>(m_windowWidth) : 1;
-    m_dpi = ddpi * scale;
+    m_dpi = DrawableDpi(SDL_GetWindowDisplayIndex(m_window), scale);
 }
 
 void AppWindow::PollEvents(std::vector<WindowEvent>& out) {

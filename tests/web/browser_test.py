@@ -79,6 +79,29 @@ class BrowserTest(unittest.TestCase):
         apart = png.share_apart(png.read(web), png.read(desktop))
         self.assertLess(apart, 0.08, "share of pixels apart from the desktop frame")
 
+    def test_the_canvas_follows_the_window_as_on_the_desktop(self):
+        self.open("?seed=1")
+        # Wide first (the centred column), then a phone upright, then one with a dense screen.
+        for width, height, scale in [(1280, 720, 1), (540, 960, 1), (270, 480, 2)]:
+            with self.subTest(width=width, height=height, scale=scale):
+                self.browser.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                                  deviceScaleFactor=scale, mobile=False)
+                pixels = [width * scale, height * scale]
+                self.assertTrue(self.browser.wait_for(
+                    "[Module.canvas.width, Module.canvas.height].join() === '%d,%d'" % tuple(pixels), timeout=10),
+                    self.browser.evaluate("[Module.canvas.width, Module.canvas.height]"))
+                time.sleep(1)
+                web = os.path.join(self.temp.name, "web.png")
+                self.browser.screenshot(web)
+                desktop = os.path.join(self.temp.name, "desktop.png")
+                run = run_desktop("--frames", "90", "--seed", "1", "--window", "%dx%d" % tuple(pixels),
+                                  "--data-dir", os.path.join(self.temp.name, "data"), "--screenshot", desktop)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                # The advert banner is sized in points, so it is taller on the denser screen than
+                # in the desktop's 160-dpi window of the same pixels: compare what is above it.
+                above = pixels[1] - 110 * scale
+                self.assertLess(png.share_apart(png.read(web), png.read(desktop), rows=above), 0.08)
+
     def test_a_touch_parks_level_one_and_a_reload_keeps_it(self):
         self.browser.enable_touch()
         self.open()
@@ -96,6 +119,18 @@ class BrowserTest(unittest.TestCase):
         time.sleep(0.5)
         self.assertEqual(self.browser.wait_running(), "running", self.console())
         self.assertEqual(self.prefs()["curr_level"]["value"], 2)
+
+    def test_a_damaged_store_is_moved_aside_and_the_game_starts_fresh(self):
+        self.open()
+        self.browser.evaluate("FS.writeFile('/data/prefs.db', 'not a database'); "
+                              "new Promise(r => FS.syncfs(false, r))")
+        self.browser.send("Page.reload")
+        time.sleep(0.5)
+        self.assertEqual(self.browser.wait_running(), "running", self.console())
+        files = self.browser.evaluate("FS.readdir('/data')")
+        self.assertTrue([f for f in files if f.startswith("prefs.db.corrupt-")], files)
+        self.assertIn("prefs.db", files)
+        self.assertNotIn("error", self.prefs(), "the fresh store reads")
 
     def test_an_input_script_replays_as_headless(self):
         data = os.path.join(self.temp.name, "data")

@@ -2,6 +2,7 @@
 import base64
 import contextlib
 import functools
+import gzip
 import http.server
 import json
 import os
@@ -25,11 +26,18 @@ def free_port():
 class Server:
     """Serves a folder on 127.0.0.1; stop() takes it away (the service worker test)."""
 
-    def __init__(self, folder, port=None, extra=None):
+    def __init__(self, folder, port=None, extra=None, compress=False):
         handler = functools.partial(_QuietHandler, directory=folder)
         self.port = port or free_port()
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), handler)
         self.httpd.extra = extra or {}  # path -> bytes served beside the folder's files
+        self.httpd.compress = compress  # gzip what the browser accepts so, as a web server would
+        self.httpd.gzipped = {}
+        if compress:  # ready before the first request, as a server's precompressed files are
+            for name in os.listdir(folder):
+                if os.path.isfile(os.path.join(folder, name)):
+                    with open(os.path.join(folder, name), "rb") as f:
+                        self.httpd.gzipped[name] = gzip.compress(f.read(), 9)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
 
@@ -50,10 +58,29 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        body = self.server.extra.get(self.path.split("?")[0].lstrip("/"))
+        path = self.path.split("?")[0].lstrip("/") or "index.html"
+        body = self.server.extra.get(path)
+        if body is None and self.server.compress and "gzip" in self.headers.get("Accept-Encoding", ""):
+            return self.send_gzipped(path)
         if body is None:
             return super().do_GET()
         self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+    def send_gzipped(self, path):
+        file = os.path.join(self.directory, path)
+        if not os.path.isfile(file):
+            return super().do_GET()
+        if path not in self.server.gzipped:
+            with open(file, "rb") as f:
+                self.server.gzipped[path] = gzip.compress(f.read(), 9)
+        body = self.server.gzipped[path]
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(file))
+        self.send_header("Content-Encoding", "gzip")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)

@@ -48,14 +48,16 @@ def read(path):
     return width, height, rows
 
 
-def share_apart(a, b, tolerance=48):
-    """The share of pixels where some channel of the two images differs by more than tolerance."""
+def share_apart(a, b, tolerance=48, rows=None):
+    """The share of pixels where some channel of the two images differs by more than tolerance,
+    in the top `rows` rows (all of them by default)."""
     (wa, ha, ra), (wb, hb, rb) = a, b
     if (wa, ha) != (wb, hb):
         raise ValueError("the images differ in size: %dx%d and %dx%d" % (wa, ha, wb, hb))
+    rows = ha if rows is None else min(rows, ha)
     apart = 0
-    for row_a, row_b in zip(ra, rb):
+    for row_a, row_b in zip(ra[:rows], rb[:rows]):
         for pa, pb in zip(row_a, row_b):
             if max(abs(pa[0] - pb[0]), abs(pa[1] - pb[1]), abs(pa[2] - pb[2])) > tolerance:
                 apart += 1
-    return apart / float(wa * ha)
+    return apart / float(wa * rows)

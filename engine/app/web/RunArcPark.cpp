@@ -51,7 +51,15 @@ std::string PageAddress(const std::string& address) {
 
 void Step(void*) {
     WebRun& run = *g_run;
-    if (!run.runner->Frame()) {
+    const double start = emscripten_get_now();
+    const bool stepped = run.runner->Frame();
+    // For the figures of bench/web_figures: the milliseconds each frame's work took.
+    EM_ASM(
+        {
+            if (Module.arcparkFrameDone) Module.arcparkFrameDone($0);
+        },
+        emscripten_get_now() - start);
+    if (!stepped) {
         emscripten_cancel_main_loop();
         Shutdown();
         SetStatus("stopped");
@@ -76,6 +84,7 @@ EMSCRIPTEN_KEEPALIVE const char* ArcParkDumpPrefs() {
 }
 
 int RunArcPark(int argc, char** argv, const GameCommands& commands) {
+    EM_ASM({ Module.arcparkMark("main"); });
     g_run = new WebRun; // lives as long as the page
     WebRun& run = *g_run;
     if (int code = ParseCommandLine(argc, argv, run.settings); code != kGoOn) {
@@ -91,6 +100,7 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         Fail("the game could not start (exit code " + std::to_string(code) + "); the console has the reason");
         return code;
     }
+    EM_ASM({ Module.arcparkMark("booted"); });
     run.runner = std::make_unique<WindowedRunner>(run.app, run.settings.run);
     std::string error;
     if (!run.runner->Open(error)) {
