@@ -132,6 +132,29 @@ class BrowserTest(unittest.TestCase):
         self.assertIn("prefs.db", files)
         self.assertNotIn("error", self.prefs(), "the fresh store reads")
 
+    def test_remote_settings_are_fetched_beside_the_page_and_kept_with_their_tag(self):
+        document = b'{"init_ads_delay_s": 0.25}'
+        self.server.httpd.extra["settings.json"] = document
+        self.server.httpd.etags["settings.json"] = '"v1"'
+        self.open("?remote-settings=settings.json")
+        self.assertTrue(self.browser.wait_for("FS.analyzePath('/data/remote_settings.json').exists", timeout=20),
+                        self.console())
+        cache = json.loads(self.browser.evaluate("FS.readFile('/data/remote_settings.json', {encoding: 'utf8'})"))
+        self.assertEqual(cache["source"], self.server.url("settings.json"))
+        self.assertEqual(cache["etag"], '"v1"')
+        self.assertEqual(cache["document"], document.decode())
+        # The next start asks with the tag; the server's "not modified" keeps the document.
+        time.sleep(1)
+        self.browser.send("Page.reload")
+        time.sleep(0.5)
+        self.assertEqual(self.browser.wait_running(), "running", self.console())
+        deadline = time.time() + 20
+        while time.time() < deadline and len([p for p, _ in self.server.httpd.seen if p == "settings.json"]) < 2:
+            time.sleep(0.1)
+        asked = [h for p, h in self.server.httpd.seen if p == "settings.json"]
+        self.assertEqual(len(asked), 2, asked)
+        self.assertEqual(asked[1].get("If-None-Match"), '"v1"')
+
     def test_an_input_script_replays_as_headless(self):
         data = os.path.join(self.temp.name, "data")
         script = os.path.join(self.temp.name, "tap.txt")

@@ -31,6 +31,8 @@ class Server:
         self.port = port or free_port()
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), handler)
         self.httpd.extra = extra or {}  # path -> bytes served beside the folder's files
+        self.httpd.etags = {}  # path -> the ETag an extra file is served with
+        self.httpd.seen = []  # (path, headers) of each request for an extra file
         self.httpd.compress = compress  # gzip what the browser accepts so, as a web server would
         self.httpd.gzipped = {}
         if compress:  # ready before the first request, as a server's precompressed files are
@@ -64,7 +66,16 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
             return self.send_gzipped(path)
         if body is None:
             return super().do_GET()
+        self.server.seen.append((path, dict(self.headers)))
+        etag = self.server.etags.get(path)
+        if etag and self.headers.get("If-None-Match") == etag:
+            self.send_response(304)
+            self.send_header("ETag", etag)
+            self.end_headers()
+            return
         self.send_response(200)
+        if etag:
+            self.send_header("ETag", etag)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
