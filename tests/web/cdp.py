@@ -108,7 +108,7 @@ def find_chromium():
 class Browser:
     """One headless Chromium with one page, spoken to over its DevTools websocket."""
 
-    def __init__(self, width=540, height=960, scale=1):
+    def __init__(self, width=540, height=960, scale=1, extra_args=()):
         self.profile = tempfile.mkdtemp(prefix="arcpark-chromium-")
         port = free_port()
         args = [find_chromium(), "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
@@ -116,7 +116,7 @@ class Browser:
                 "--window-size=%d,%d" % (width, height), "--force-device-scale-factor=%g" % scale,
                 "--no-first-run", "--no-default-browser-check", "--disable-background-timer-throttling",
                 "--disable-renderer-backgrounding", "--autoplay-policy=no-user-gesture-required",
-                "about:blank"]
+                ] + list(extra_args) + ["about:blank"]
         # Chromium refuses to run as root inside its sandbox.
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")
