@@ -1,4 +1,5 @@
 #include "engine/app/CommandLine.h"
+#include "engine/app/LaunchSettings.h"
 
 #include "engine/app/App.h"
 #include "engine/app/ContentCheck.h"
@@ -44,12 +45,6 @@ int Usage(const std::string& message) {
     std::fprintf(stderr, "arcpark: %s\n", message.c_str());
     return kExitUsage;
 }
-
-/// Where the scene to run comes from: a content path, or a file of its own.
-struct SceneSource {
-    std::string contentPath; ///< under the content folder, or empty
-    fs::path file;           ///< a file outside the content folder, or empty
-};
 
 /// `--scene`: an absolute path is a file; a relative one is looked for in the content folder
 /// (a leading "content/" is the content folder itself), then as a file from here.
@@ -122,17 +117,14 @@ bool ConfigureAds(const std::string& path, std::string& error) {
 
 } // namespace
 
-int RunArcPark(int argc, char** argv, const GameCommands& commands) {
+int ParseCommandLine(int argc, const char* const* argv, LaunchSettings& out) {
     CLI::App cli{"Arc Park: drag to bend the arc, let go, park the car."};
-    RunOptions options;
+    RunOptions& options = out.run;
     std::string scenePath;
-    std::string contentDir, dataDir, remoteSettings, windowSize, adsSettings, analyticsUrl;
-    unsigned seed = 0;
-    bool seedGiven = false, debug = false, noDebug = false, dumpPrefs = false, version = false, solve = false;
-    bool checkContent = false;
-    int solveLevel = 0, jobs = 0;
-    std::string solveScript;
-    SimulationRequest simulation;
+    std::string contentDir, windowSize;
+    bool version = false, solve = false, checkContent = false, dumpPrefs = false;
+    int jobs = 0;
+    SimulationRequest& simulation = out.simulation;
     std::string simulationShare;
 
     cli.add_flag("--headless", options.headless, "Run with no window, renderer or audio device");
@@ -142,20 +134,20 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     cli.add_option("--scene", scenePath,
                    "Scene file to run (default scenes/game.json in the content folder)");
     cli.add_option("--content", contentDir, "Content folder (scenes, prefabs, levels, sounds, fonts)");
-    cli.add_option("--data-dir", dataDir, "Where saves, caches and analytics are kept");
-    cli.add_option("--seed", seed, "Seed of the random numbers")->each([&](const std::string&) {
-        seedGiven = true;
+    cli.add_option("--data-dir", out.dataDir, "Where saves, caches and analytics are kept");
+    cli.add_option("--seed", out.seed, "Seed of the random numbers")->each([&](const std::string&) {
+        out.seedGiven = true;
     });
     CLI::Option* remoteOption = cli.add_option(
-        "--remote-settings", remoteSettings,
+        "--remote-settings", out.remoteSettings,
         "Remote settings: an http(s) address or a local file (default: the build's; \"\" for none)");
     CLI::Option* analyticsOption = cli.add_option(
-        "--analytics-url", analyticsUrl,
+        "--analytics-url", out.analyticsUrl,
         "Analytics store to deliver events to, an http(s) address (default: the build's; \"\" for none)");
-    cli.add_option("--ads", adsSettings, "Settings of the simulated ad network (JSON)");
+    cli.add_option("--ads", out.adsSettings, "Settings of the simulated ad network (JSON)");
     CLI::Option* debugOption = cli.add_flag(
-        "--debug", debug, "Debug build behaviour: log console, developer menu and developer log lines");
-    cli.add_flag("--no-debug", noDebug,
+        "--debug", out.debug, "Debug build behaviour: log console, developer menu and developer log lines");
+    cli.add_flag("--no-debug", out.noDebug,
                  "Release build behaviour in a debug build: rewarded videos play, no log console or "
                  "developer menu")
         ->excludes(debugOption);
@@ -170,12 +162,13 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
                  "Load every scene, template and level, print each problem and quit");
     cli.add_flag("--solve", solve, "Find a drag that parks every stage, print it and quit (headless)");
     auto* levelOption =
-        cli.add_option("--level", solveLevel, "With --solve: only this level number (from 1)");
+        cli.add_option("--level", out.solveLevel, "With --solve: only this level number (from 1)");
     auto* jobsOption = cli.add_option("--jobs", jobs,
                                       "With --solve: tries at once (default: one per core); with "
                                       "--simulate-players: processes at once (default 1)");
-    auto* scriptOption = cli.add_option(
-        "--script", solveScript, "With --solve --level N: write the answers as a pointer script for --input");
+    auto* scriptOption =
+        cli.add_option("--script", out.solveScript,
+                       "With --solve --level N: write the answers as a pointer script for --input");
     auto* simulateOption =
         cli.add_option("--simulate-players", simulation.players,
                        "Play this many virtual players headless through the game and its analytics");
@@ -198,31 +191,34 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         // line is one code here.
         return Usage(std::string(e.what()) + " (arcpark --help lists the options)");
     }
+    out.remoteSettingsGiven = remoteOption->count() > 0;
     if (version) {
-        std::printf("arcpark %s\n", ARCPARK_VERSION);
-        return 0;
+        out.command = LaunchSettings::Command::Version;
+        return kGoOn;
     }
     if (secondsOption->count() && !(std::isfinite(options.seconds) && options.seconds >= 0))
         return Usage("--seconds expects a number of seconds, 0 or more");
     if (framesOption->count() && options.frames < 0)
         return Usage("--frames expects a number of frames, 0 or more");
     if (levelOption->count() && !solve) return Usage("--level works only with --solve");
-    if (levelOption->count() && solveLevel < 1) return Usage("--level counts from 1");
+    if (levelOption->count() && out.solveLevel < 1) return Usage("--level counts from 1");
     if (jobsOption->count() && !solve && !simulateOption->count())
         return Usage("--jobs works only with --solve or --simulate-players");
     if (jobsOption->count() && solve && jobs < 1) return Usage("--jobs expects 1 or more");
+    if (solve) out.solveJobs = jobs;
     if (scriptOption->count() && !(solve && levelOption->count()))
         return Usage("--script works only with --solve --level N");
-    if (scriptOption->count() && solveScript.empty()) return Usage("--script needs a file name");
+    if (scriptOption->count() && out.solveScript.empty()) return Usage("--script needs a file name");
     if (scriptOption->count()) {
         std::error_code ec;
-        const fs::path folder = fs::absolute(solveScript, ec).parent_path();
+        const fs::path folder = fs::absolute(out.solveScript, ec).parent_path();
         if (!fs::is_directory(folder, ec))
-            return Usage("--script " + solveScript + ": the folder " + folder.string() + " does not exist");
-        if (fs::is_directory(solveScript, ec)) return Usage("--script " + solveScript + " is a folder");
+            return Usage("--script " + out.solveScript + ": the folder " + folder.string() +
+                         " does not exist");
+        if (fs::is_directory(out.solveScript, ec))
+            return Usage("--script " + out.solveScript + " is a folder");
     }
-    if (!simulateOption->count() &&
-        (daysOption->count() || solutionOption->count() || shareOption->count()))
+    if (!simulateOption->count() && (daysOption->count() || solutionOption->count() || shareOption->count()))
         return Usage("--days, --solution and --simulate-share work only with --simulate-players");
     if (simulateOption->count()) {
         if (jobsOption->count()) simulation.jobs = jobs;
@@ -238,11 +234,12 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
                 simulation.shareIndex >= simulation.shareCount)
                 return Usage("--simulate-share expects K/J with 0 <= K < J; got '" + simulationShare + "'");
         }
-        if (seedGiven) simulation.seed = seed;
+        if (out.seedGiven) simulation.seed = out.seed;
         for (int i = 0; i < argc; ++i)
             simulation.command.emplace_back(argv[i]);
         options.headless = true;
     }
+    out.analyticsUrlGiven = analyticsOption->count() > 0;
     if (solve) options.headless = true;
     if (!options.screenshotPath.empty()) {
         if (options.headless)
@@ -265,18 +262,31 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
             return Usage("--content '" + contentDir + "' holds no " + kDefaultScene +
                          ": give the folder that holds scenes/, prefabs/ and levels/");
     }
-    SceneSource scene;
     std::string error;
     if (scenePath.empty()) {
-        scene.contentPath = kDefaultScene;
-    } else if (!FindScene(scenePath, scene, error)) {
+        out.scene.contentPath = kDefaultScene;
+    } else if (!FindScene(scenePath, out.scene, error)) {
         return Usage(error);
     }
-    if (!dataDir.empty()) DataDir::Set(dataDir);
-    if (dumpPrefs) {
+    if (!out.dataDir.empty()) DataDir::Set(out.dataDir);
+    if (dumpPrefs) out.command = LaunchSettings::Command::DumpPrefs;
+    if (checkContent) out.command = LaunchSettings::Command::CheckContent;
+    if (solve) out.command = LaunchSettings::Command::Solve;
+    if (simulateOption->count()) out.command = LaunchSettings::Command::Simulate;
+    return kGoOn;
+}
+
+int RunCommand(const LaunchSettings& settings, const GameCommands& commands) {
+    std::string error;
+    switch (settings.command) {
+    case LaunchSettings::Command::Version:
+        std::printf("arcpark %s\n", ARCPARK_VERSION);
+        return 0;
+    case LaunchSettings::Command::DumpPrefs: {
         std::string json;
         // Only read: the folder is not made, nor checked for writing.
-        const fs::path folder = dataDir.empty() ? DataDir::DefaultPath() : fs::absolute(dataDir);
+        const fs::path folder =
+            settings.dataDir.empty() ? DataDir::DefaultPath() : fs::absolute(settings.dataDir);
         if (!Preferences::DumpFile(folder, json, error)) {
             std::fprintf(stderr, "arcpark: cannot read the preferences: %s\n", error.c_str());
             return kExitFailed;
@@ -284,10 +294,10 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         std::printf("%s\n", json.c_str());
         return 0;
     }
-    if (checkContent) {
+    case LaunchSettings::Command::CheckContent: {
         ContentCheck::Options check;
-        check.scene = scene.contentPath;
-        check.sceneFile = scene.file;
+        check.scene = settings.scene.contentPath;
+        check.sceneFile = settings.scene.file;
         check.gameChecks = commands.checkContent;
         ContentCheck::Report report = ContentCheck::Run(check);
         for (const std::string& problem : report.problems)
@@ -302,39 +312,41 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
                      Content::Root().string().c_str());
         return 0;
     }
+    case LaunchSettings::Command::Solve:
+    case LaunchSettings::Command::Simulate:
+    case LaunchSettings::Command::Play:
+        break;
+    }
+    return kGoOn;
+}
+
+int Boot(LaunchSettings& settings, const GameCommands& commands, App* app) {
+    const RunOptions& options = settings.run;
+    std::string error;
     if (!options.inputScript.empty() && !Input::StartReplay(options.inputScript, error)) return Usage(error);
-    if (remoteOption->count() && !UsableSettingsFile(remoteSettings, error)) return Usage(error);
-    if (analyticsOption->count() == 0 && commands.analyticsUrl) analyticsUrl = commands.analyticsUrl();
+    if (settings.remoteSettingsGiven && !UsableSettingsFile(settings.remoteSettings, error))
+        return Usage(error);
+    if (!settings.analyticsUrlGiven && commands.analyticsUrl) settings.analyticsUrl = commands.analyticsUrl();
     // The address is not echoed: it may carry the store's credentials.
-    if (!analyticsUrl.empty() && !RemoteSettings::IsWebAddress(analyticsUrl))
-        return Usage(std::string(analyticsOption->count() ? "--analytics-url" : "AnalyticsUrl of the build") +
-                     " (" + std::to_string(analyticsUrl.size()) +
-                     " characters) is not an http:// or https:// address");
+    if (!settings.analyticsUrl.empty() && !RemoteSettings::IsWebAddress(settings.analyticsUrl))
+        return Usage(
+            std::string(settings.analyticsUrlGiven ? "--analytics-url" : "AnalyticsUrl of the build") + " (" +
+            std::to_string(settings.analyticsUrl.size()) +
+            " characters) is not an http:// or https:// address");
     // Before anything opens a device: an open-ended window nobody can see is refused in one line.
     if (!options.headless && RunWindowedCannotBeSeen(options)) {
         std::fprintf(stderr, "arcpark: %s\n", kNoDisplayMessage);
         return kExitFailed;
     }
     DataDir::Path(); // says once when progress cannot be kept
-    if (!adsSettings.empty() && !ConfigureAds(adsSettings, error)) return Usage("--ads " + error);
-    if (remoteOption->count() == 0 && commands.remoteSettingsSource)
-        remoteSettings = commands.remoteSettingsSource();
-    EventOutbox::Start(analyticsUrl);
-    // With no address this still loads the cached copy.
-    RemoteSettings::Start(remoteSettings);
-    // A local file is in use from the first frame on, however busy the machine.
-    RemoteSettings::WaitForLocalAnswer(std::chrono::seconds(2));
-    // Services that outlive the scene are closed on every way out.
-    struct Services {
-        ~Services() {
-            Input::StopRecording();
-            AudioBackend::Shutdown();
-            Haptics::Shutdown();
-            RemoteSettings::Shutdown();
-            EventOutbox::Shutdown();
-            Preferences::Close();
-        }
-    } services;
+    if (!settings.adsSettings.empty() && !ConfigureAds(settings.adsSettings, error))
+        return Usage("--ads " + error);
+    if (!settings.remoteSettingsGiven && commands.remoteSettingsSource)
+        settings.remoteSettings = commands.remoteSettingsSource();
+    // With no address this still loads the cached copy; a local file is read here, so its values
+    // are in use from the first frame on.
+    EventOutbox::Start(settings.analyticsUrl);
+    RemoteSettings::Start(settings.remoteSettings);
     if (!options.recordScript.empty() && !Input::StartRecording(options.recordScript, error))
         return Usage(error);
     if (options.headless) {
@@ -343,52 +355,61 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
         AudioBackend::OpenDevice(error); // logs and stays silent when there is no device
         Haptics::Init();
     }
-    if (debug) Application::SetDebugBuild(true);
-    if (noDebug) Application::SetDebugBuild(false);
-    Log::SetDeveloperLines(debug);
-    if (seedGiven) Random::Seed(seed);
+    if (settings.debug) Application::SetDebugBuild(true);
+    if (settings.noDebug) Application::SetDebugBuild(false);
+    Log::SetDeveloperLines(settings.debug);
+    if (settings.seedGiven) Random::Seed(settings.seed);
     // The game's own area of that window, as the windowed runner will give it.
     const AppWindow::Area area = AppWindow::GameArea(options.windowWidth, options.windowHeight);
     Screen::Set(area.width, area.height, 160);
     Time::Reset();
-    if (solve) {
+    if (settings.command == LaunchSettings::Command::Solve) {
         if (!commands.solve) {
             std::fprintf(stderr, "arcpark: this program has no level solver\n");
             return kExitUsage;
         }
-        return commands.solve(solveLevel, jobs, solveScript);
+        return commands.solve(settings.solveLevel, settings.solveJobs, settings.solveScript);
     }
-    if (simulateOption->count()) {
+    if (settings.command == LaunchSettings::Command::Simulate) {
         if (!commands.simulatePlayers) {
             std::fprintf(stderr, "arcpark: this program has no player simulation\n");
             return kExitUsage;
         }
-        return commands.simulatePlayers(simulation);
+        return commands.simulatePlayers(settings.simulation);
     }
-
-    App app;
-    if (!app.Start([&](Scene& s, std::string& err) { return BuildScene(scene, s, err); }, error)) {
+    const SceneSource scene = settings.scene;
+    if (!app->Start([scene](Scene& s, std::string& err) { return BuildScene(scene, s, err); }, error)) {
         std::fprintf(stderr, "arcpark: %s\n", error.c_str());
         return kExitContent;
     }
-    int code = 0;
-    if (!options.headless) {
-        code = RunWindowed(app, options);
+    return kGoOn;
+}
+
+void Shutdown() {
+    Input::StopRecording();
+    AudioBackend::Shutdown();
+    Haptics::Shutdown();
+    RemoteSettings::Shutdown();
+    EventOutbox::Shutdown();
+    Preferences::Close();
+}
+
+int RunHeadless(App& app, const RunOptions& options) {
+    Time::UseSimulatedRealtime(true);
+    if (options.frames >= 0) {
+        app.RunFrames(options.frames);
+    } else if (options.seconds >= 0) {
+        app.RunFor(options.seconds);
     } else {
-        Time::UseSimulatedRealtime(true);
-        if (options.frames >= 0) {
-            app.RunFrames(options.frames);
-        } else if (options.seconds >= 0) {
-            app.RunFor(options.seconds);
-        } else {
-            while (!Application::QuitRequested())
-                app.StepFrame(App::kHeadlessFrameTime);
-        }
+        while (!Application::QuitRequested())
+            app.StepFrame(App::kHeadlessFrameTime);
     }
+    return 0;
+}
+
+int ContentFaultExit(int code) {
     // A template read only when it was needed (the next level) can still turn out broken.
-    if (!Application::ContentFault().empty()) {
-        std::fprintf(stderr, "arcpark: %s\n", Application::ContentFault().c_str());
-        return kExitContent;
-    }
-    return code;
+    if (Application::ContentFault().empty()) return code;
+    std::fprintf(stderr, "arcpark: %s\n", Application::ContentFault().c_str());
+    return kExitContent;
 }

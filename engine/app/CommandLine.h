@@ -1,23 +1,12 @@
 #pragma once
 
 #include "engine/app/ContentCheck.h"
+#include "engine/app/LaunchSettings.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-/// `--simulate-players N [--days D] [--jobs J] [--seed S] [--solution FILE]`.
-struct SimulationRequest {
-    int players = 0;
-    int days = 7;
-    int jobs = 1;
-    uint32_t seed = 1;
-    std::string solution; ///< what `--solve` printed; empty: solve first
-    int shareIndex = 0;   ///< this process plays the players with index % shareCount == shareIndex
-    int shareCount = 1;
-    std::vector<std::string> command; ///< this command line, to start the other jobs with
-};
 
 /// Commands the game adds to the program; the engine knows them only through these hooks.
 struct GameCommands {
@@ -39,3 +28,25 @@ struct GameCommands {
 /// The arcpark program: parses the command line, sets up the services and runs the game scene
 /// headless or in a window. Returns the process exit code (README.md lists them).
 int RunArcPark(int argc, char** argv, const GameCommands& commands = {});
+
+class App;
+
+/// Returned by the start-up steps below when the program goes on.
+inline constexpr int kGoOn = -1;
+
+/// Fills `settings` from the command line and checks it; kGoOn, or the exit code (help, usage
+/// errors, with the message printed).
+int ParseCommandLine(int argc, const char* const* argv, LaunchSettings& settings);
+/// Runs a command that quits at once (`--version`, `--dump-prefs`, `--check-content`) and returns
+/// its exit code; kGoOn for a run of the game or the solver.
+int RunCommand(const LaunchSettings& settings, const GameCommands& commands);
+/// Starts the services a run needs and builds the first scene into `app`, never waiting on the
+/// network; kGoOn, or the exit code. The solver runs here and returns its code. Call Shutdown
+/// afterwards in either case.
+int Boot(LaunchSettings& settings, const GameCommands& commands, App* app);
+/// Closes the services that outlive the scene: recording, sound, haptics, settings, the store.
+void Shutdown();
+/// Frames of exactly 1/60 s until a limit in the options or a quit; the exit code.
+int RunHeadless(App& app, const RunOptions& options);
+/// `code`, or the content exit code with its message when a level read during the run was broken.
+int ContentFaultExit(int code);

@@ -57,7 +57,9 @@ public:
 
 /// Old id to new id, for references inside a cloned tree.
 struct ObjectIdHash {
-    size_t operator()(const ObjectId& id) const { return (size_t(id.index) << 32) ^ id.generation; }
+    size_t operator()(const ObjectId& id) const {
+        return std::hash<uint64_t>{}((uint64_t(id.index) << 32) ^ id.generation);
+    }
 };
 using RemapTable = std::unordered_map<ObjectId, ObjectId, ObjectIdHash>;
 
@@ -121,9 +123,7 @@ private:
     static TypeInfo& Insert(std::string name, std::type_index type);
 };
 
-template <class E> struct EnumNames {
-    static inline std::vector<std::pair<std::string, int>> names;
-};
+template <class E> struct EnumNames { static inline std::vector<std::pair<std::string, int>> names; };
 
 // How each field type reads from JSON, is copied and has its references remapped.
 template <class T, class Enable = void> struct FieldTraits;
@@ -135,8 +135,13 @@ bool ReadObjectRef(const nlohmann::json& j, LoadContext& ctx, SceneObject*& out,
 Component* FindComponentOfType(SceneObject& obj, const std::type_info& type, bool (*matches)(Component*));
 const char* ObjectNameOf(ObjectId id);
 ObjectId IdOf(const SceneObject* o);
-template <class T> bool IsComponentOf(Component* c) { return dynamic_cast<T*>(c) != nullptr; }
-template <class T> constexpr bool kIsRecord = requires { T::Reflect; } && !std::is_base_of_v<Component, T>;
+template <class T> bool IsComponentOf(Component* c) {
+    return dynamic_cast<T*>(c) != nullptr;
+}
+template <class T> constexpr bool kIsRecord = requires {
+    T::Reflect;
+}
+&&!std::is_base_of_v<Component, T>;
 } // namespace detail
 
 template <> struct FieldTraits<bool> {
@@ -162,7 +167,9 @@ template <> struct FieldTraits<int> {
     static nlohmann::json Write(const int& v) { return v; }
 };
 template <> struct FieldTraits<float> {
-    static bool Read(float& v, const nlohmann::json& j, LoadContext&, FieldError& e) { return detail::ReadFloat(j, v, e); }
+    static bool Read(float& v, const nlohmann::json& j, LoadContext&, FieldError& e) {
+        return detail::ReadFloat(j, v, e);
+    }
     static void Remap(float&, const RemapTable&) {}
     static nlohmann::json Write(const float& v) { return v; }
 };
@@ -176,12 +183,16 @@ template <> struct FieldTraits<std::string> {
     static nlohmann::json Write(const std::string& v) { return v; }
 };
 template <> struct FieldTraits<Vec2> {
-    static bool Read(Vec2& v, const nlohmann::json& j, LoadContext&, FieldError& e) { return detail::ReadVecN(j, &v.x, 2, e); }
+    static bool Read(Vec2& v, const nlohmann::json& j, LoadContext&, FieldError& e) {
+        return detail::ReadVecN(j, &v.x, 2, e);
+    }
     static void Remap(Vec2&, const RemapTable&) {}
     static nlohmann::json Write(const Vec2& v) { return {v.x, v.y}; }
 };
 template <> struct FieldTraits<Vec3> {
-    static bool Read(Vec3& v, const nlohmann::json& j, LoadContext&, FieldError& e) { return detail::ReadVecN(j, &v.x, 3, e); }
+    static bool Read(Vec3& v, const nlohmann::json& j, LoadContext&, FieldError& e) {
+        return detail::ReadVecN(j, &v.x, 3, e);
+    }
     static void Remap(Vec3&, const RemapTable&) {}
     static nlohmann::json Write(const Vec3& v) { return {v.x, v.y, v.z}; }
 };
@@ -264,7 +275,8 @@ template <class T> struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v
         Component* c = detail::FindComponentOfType(*o, typeid(T), &detail::IsComponentOf<T>);
         if (!c) {
             const TypeInfo* info = TypeRegistry::Of<T>();
-            e.message = "'" + j.get<std::string>() + "' has no " + (info ? info->Name() : "component of the wanted type");
+            e.message = "'" + j.get<std::string>() + "' has no " +
+                        (info ? info->Name() : "component of the wanted type");
             return false;
         }
         v = static_cast<T*>(c);
@@ -289,7 +301,9 @@ template <class T> struct FieldTraits<std::shared_ptr<const T>> {
         return true;
     }
     static void Remap(std::shared_ptr<const T>&, const RemapTable&) {}
-    static nlohmann::json Write(const std::shared_ptr<const T>& v) { return v ? nlohmann::json("<asset>") : nlohmann::json(); }
+    static nlohmann::json Write(const std::shared_ptr<const T>& v) {
+        return v ? nlohmann::json("<asset>") : nlohmann::json();
+    }
 };
 template <class T> struct FieldTraits<std::vector<T>> {
     static bool Read(std::vector<T>& v, const nlohmann::json& j, LoadContext& ctx, FieldError& e) {
@@ -305,11 +319,13 @@ template <class T> struct FieldTraits<std::vector<T>> {
         return true;
     }
     static void Remap(std::vector<T>& v, const RemapTable& t) {
-        for (auto& x : v) FieldTraits<T>::Remap(x, t);
+        for (auto& x : v)
+            FieldTraits<T>::Remap(x, t);
     }
     static nlohmann::json Write(const std::vector<T>& v) {
         nlohmann::json a = nlohmann::json::array();
-        for (const auto& x : v) a.push_back(FieldTraits<T>::Write(x));
+        for (const auto& x : v)
+            a.push_back(FieldTraits<T>::Write(x));
         return a;
     }
 };
@@ -338,15 +354,20 @@ public:
         f.read = [member](void* obj, const nlohmann::json& j, LoadContext& ctx, FieldError& e) {
             return FieldTraits<M>::Read(Self(obj)->*member, j, ctx, e);
         };
-        f.copy = [member](void* dst, const void* src) { Self(dst)->*member = Self(const_cast<void*>(src))->*member; };
+        f.copy = [member](void* dst, const void* src) {
+            Self(dst)->*member = Self(const_cast<void*>(src))->*member;
+        };
         f.remap = [member](void* obj, const RemapTable& t) { FieldTraits<M>::Remap(Self(obj)->*member, t); };
-        f.write = [member](const void* obj) { return FieldTraits<M>::Write(Self(const_cast<void*>(obj))->*member); };
+        f.write = [member](const void* obj) {
+            return FieldTraits<M>::Write(Self(const_cast<void*>(obj))->*member);
+        };
         m_info.m_fields.push_back(std::move(f));
         return *this;
     }
 
     template <class R> TypeBuilder& Method(std::string name, R (T::*fn)()) {
-        return AddMethod(std::move(name), ArgKind::None, [fn](Component& c, const MethodArg&) { (Cast(c).*fn)(); });
+        return AddMethod(std::move(name), ArgKind::None,
+                         [fn](Component& c, const MethodArg&) { (Cast(c).*fn)(); });
     }
     template <class R> TypeBuilder& Method(std::string name, R (T::*fn)(bool)) {
         return AddMethod(std::move(name), ArgKind::Bool,
@@ -361,8 +382,7 @@ public:
                          [fn](Component& c, const MethodArg& a) { (Cast(c).*fn)(std::get<float>(a)); });
     }
     template <class R, class S>
-        requires std::is_convertible_v<std::string, S>
-    TypeBuilder& Method(std::string name, R (T::*fn)(S)) {
+    requires std::is_convertible_v<std::string, S> TypeBuilder& Method(std::string name, R (T::*fn)(S)) {
         return AddMethod(std::move(name), ArgKind::String,
                          [fn](Component& c, const MethodArg& a) { (Cast(c).*fn)(std::get<std::string>(a)); });
     }
@@ -384,7 +404,8 @@ private:
             static_assert(std::is_base_of_v<Component, T>, "methods are for components");
         }
     }
-    TypeBuilder& AddMethod(std::string name, ArgKind kind, std::function<void(Component&, const MethodArg&)> call) {
+    TypeBuilder& AddMethod(std::string name, ArgKind kind,
+                           std::function<void(Component&, const MethodArg&)> call) {
         m_info.m_methods.push_back({std::move(name), kind, std::move(call)});
         return *this;
     }
@@ -393,14 +414,15 @@ private:
 
 template <class T> const TypeInfo& TypeRegistry::Register(std::string name) {
     TypeInfo& info = Insert(std::move(name), std::type_index(typeid(T)));
-    if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
+    if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T> &&
+                  std::is_default_constructible_v<T>) {
         info.m_create = [] {
             auto component = std::unique_ptr<Component>(new T());
             component->m_hooks = HooksOf<T>();
             return component;
         };
     }
-    if constexpr (requires(TypeBuilder<T>& b) { T::Reflect(b); }) {
+    if constexpr (requires(TypeBuilder<T> & b) { T::Reflect(b); }) {
         TypeBuilder<T> builder(info);
         T::Reflect(builder);
     }
@@ -408,8 +430,8 @@ template <class T> const TypeInfo& TypeRegistry::Register(std::string name) {
 }
 
 template <class T>
-bool FieldTraits<T, std::enable_if_t<detail::kIsRecord<T>>>::Read(T& v, const nlohmann::json& j, LoadContext& ctx,
-                                                                  FieldError& e) {
+bool FieldTraits<T, std::enable_if_t<detail::kIsRecord<T>>>::Read(T& v, const nlohmann::json& j,
+                                                                  LoadContext& ctx, FieldError& e) {
     const TypeInfo* info = TypeRegistry::Of<T>();
     if (!info) return e.message = "record type is not registered", false;
     if (!j.is_object()) return e.message = "expected an object with the fields of " + info->Name(), false;
@@ -428,24 +450,28 @@ bool FieldTraits<T, std::enable_if_t<detail::kIsRecord<T>>>::Read(T& v, const nl
     }
     return true;
 }
-template <class T> void FieldTraits<T, std::enable_if_t<detail::kIsRecord<T>>>::Remap(T& v, const RemapTable& t) {
+template <class T>
+void FieldTraits<T, std::enable_if_t<detail::kIsRecord<T>>>::Remap(T& v, const RemapTable& t) {
     if (const TypeInfo* info = TypeRegistry::Of<T>()) {
-        for (const FieldInfo* f : info->AllFields()) f->remap(&v, t);
+        for (const FieldInfo* f : info->AllFields())
+            f->remap(&v, t);
     }
 }
 template <class T> nlohmann::json FieldTraits<T, std::enable_if_t<detail::kIsRecord<T>>>::Write(const T& v) {
     nlohmann::json o = nlohmann::json::object();
     if (const TypeInfo* info = TypeRegistry::Of<T>()) {
-        for (const FieldInfo* f : info->AllFields()) o[f->name] = f->write(&v);
+        for (const FieldInfo* f : info->AllFields())
+            o[f->name] = f->write(&v);
     }
     return o;
 }
 
 /// Registers a component or record type under its C++ name, beside its definition in the .cpp.
-#define REGISTER_TYPE(T) [[maybe_unused]] static const TypeInfo& arc_registered_##T = TypeRegistry::Register<T>(#T)
+#define REGISTER_TYPE(T)                                                                                     \
+    [[maybe_unused]] static const TypeInfo& arc_registered_##T = TypeRegistry::Register<T>(#T)
 /// Registers an enum's value names for content.
 #define REGISTER_ENUM(E, ...)                                                                                \
-    [[maybe_unused]] static const bool arc_registered_enum_##E = [] {                                                         \
+    [[maybe_unused]] static const bool arc_registered_enum_##E = [] {                                        \
         EnumNames<E>::names = __VA_ARGS__;                                                                   \
         return true;                                                                                         \
     }()

@@ -1,6 +1,7 @@
 #include "engine/platform/AppWindow.h"
 
 #include "engine/platform/DriverAllocationScope.h"
+#include "engine/platform/GLDialect.h"
 #include "engine/platform/NativeWindowSize.h"
 
 #include <SDL2/SDL.h>
@@ -9,12 +10,6 @@
 
 AppWindow::~AppWindow() {
     Close();
-}
-
-bool AppWindow::NoDisplay() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (!x11 || !*x11) && (!wayland || !*wayland);
 }
 
 AppWindow::Area AppWindow::GameArea(int width, int height) {
@@ -43,9 +38,7 @@ bool AppWindow::Open(const Settings& settings, std::string& error) {
         return false;
     }
     m_sdlStarted = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    GLDialect::RequestContext();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -61,7 +54,7 @@ bool AppWindow::Open(const Settings& settings, std::string& error) {
     }
     m_context = SDL_GL_CreateContext(m_window);
     if (!m_context) {
-        error = std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError();
+        error = std::string("cannot make an ") + GLDialect::ContextName() + " context: " + SDL_GetError();
         Close();
         return false;
     }
@@ -98,13 +91,9 @@ void AppWindow::RefreshSize() {
         m_windowWidth = m_drawableWidth = width; // X11 windows draw in their own pixels
         m_windowHeight = m_drawableHeight = height;
     }
-    float ddpi = 0;
-    int display = SDL_GetWindowDisplayIndex(m_window);
-    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) ddpi = 160;
-    // The display reports dots per inch of window units; the drawable may be denser.
     float scale =
         m_windowWidth > 0 ? static_cast<float>(m_drawableWidth) / static_cast<float>(m_windowWidth) : 1;
-    m_dpi = ddpi * scale;
+    m_dpi = DrawableDpi(SDL_GetWindowDisplayIndex(m_window), scale);
 }
 
 void AppWindow::PollEvents(std::vector<WindowEvent>& out) {

@@ -73,6 +73,9 @@ public:
 private:
     void RefreshSize();
     static constexpr uint64_t kSettleMs = 3000;
+    /// Dots per inch of the drawable on `display`, whose pixels are `scale` window units each;
+    /// one implementation per platform.
+    static float DrawableDpi(int display, float scale);
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;

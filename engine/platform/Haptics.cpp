@@ -1,28 +1,12 @@
 #include "engine/platform/Haptics.h"
 
 #include "engine/core/Time.h"
-
-#include <SDL.h>
+#include "engine/platform/HapticsDevice.h"
 
 namespace {
 
-struct Rumble {
-    Uint16 low;
-    Uint16 high;
-    Uint32 milliseconds;
-};
-
-// Low- and high-frequency motor strengths and lengths of the three pulses.
-constexpr Rumble kRumbles[] = {
-    {0x3000, 0x5000, 35},  // light
-    {0x7000, 0x9000, 60},  // medium
-    {0xC000, 0xFFFF, 100}, // heavy
-};
-
 struct HapticsState {
     bool enabled = true;
-    bool initialised = false;
-    SDL_GameController* controller = nullptr;
     std::vector<Haptics::PulseRecord> log;
 };
 
@@ -31,32 +15,12 @@ HapticsState& State() {
     return s;
 }
 
-/// The first attached game controller, opened on demand; null when there is none.
-SDL_GameController* Controller() {
-    HapticsState& s = State();
-    if (!s.initialised) return nullptr;
-    if (s.controller && !SDL_GameControllerGetAttached(s.controller)) {
-        SDL_GameControllerClose(s.controller);
-        s.controller = nullptr;
-    }
-    if (!s.controller) {
-        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-            if (SDL_IsGameController(i) && (s.controller = SDL_GameControllerOpen(i))) break;
-        }
-    }
-    return s.controller;
-}
-
 } // namespace
 
 void Haptics::Pulse(HapticStrength strength) {
     HapticsState& s = State();
     if (!s.enabled) return;
-    bool rumbled = false;
-    if (SDL_GameController* c = Controller()) {
-        const Rumble& r = kRumbles[static_cast<int>(strength)];
-        rumbled = SDL_GameControllerRumble(c, r.low, r.high, r.milliseconds) == 0;
-    }
+    const bool rumbled = HapticsDevice::Pulse(static_cast<int>(strength));
     if (s.log.size() >= kLogSize) s.log.erase(s.log.begin());
     s.log.push_back({strength, Time::TimeSinceStartPrecise(), rumbled});
 }
@@ -70,19 +34,11 @@ bool Haptics::IsEnabled() {
 }
 
 bool Haptics::Init() {
-    HapticsState& s = State();
-    if (s.initialised) return true;
-    s.initialised = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    return s.initialised;
+    return HapticsDevice::Init();
 }
 
 void Haptics::Shutdown() {
-    HapticsState& s = State();
-    if (!s.initialised) return;
-    if (s.controller) SDL_GameControllerClose(s.controller);
-    s.controller = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    s.initialised = false;
+    HapticsDevice::Shutdown();
 }
 
 const std::vector<Haptics::PulseRecord>& Haptics::RecentPulses() {

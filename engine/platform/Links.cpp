@@ -1,8 +1,7 @@
 #include "engine/platform/Links.h"
 
 #include "engine/core/Log.h"
-
-#include <SDL.h>
+#include "engine/platform/LinkOpener.h"
 
 #include <cctype>
 #include <cstdio>
@@ -71,11 +70,10 @@ bool Links::Open(std::string_view url) {
     auto& log = OpenedLog();
     if (log.size() >= kLogSize) log.erase(log.begin());
     log.emplace_back(url);
-    // Only a program with a window has a desktop to open the browser on.
-    if (!g_recordOnly && SDL_WasInit(SDL_INIT_VIDEO)) {
-        std::string address(url);
-        if (SDL_OpenURL(address.c_str()) != 0) {
-            Log::Write("Links: the system could not open '" + Printable(url) + "': " + SDL_GetError());
+    if (!g_recordOnly && LinkOpener::Available()) {
+        std::string error;
+        if (!LinkOpener::Open(std::string(url), error)) {
+            Log::Write("Links: the system could not open '" + Printable(url) + "': " + error);
             return false;
         }
     }

@@ -2,25 +2,23 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
+#include "engine/platform/StoreDiskSync.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <system_error>
-#include <thread>
 #include <variant>
 
 namespace fs = std::filesystem;
@@ -32,92 +30,15 @@ constexpr const char* kFileName = "prefs.db";
 /// How long a write waits for another connection (a `--dump-prefs` run) to let go.
 constexpr int kBusyTimeoutMs = 250;
 
-/// How long the background writer lets commits gather before it syncs them: the most a power
-/// cut can take back.
-constexpr auto kSyncDelay = std::chrono::milliseconds(500);
-
 constexpr const char* kTypeInt = "int";
 constexpr const char* kTypeFloat = "float";
 constexpr const char* kTypeString = "string";
 
 Preferences::SyncMode g_syncMode = Preferences::SyncMode::Background;
 
-/// Syncs the write-ahead log and folds it into the database on a thread of its own, through its
-/// own connection, a moment after the game commits: the frame never waits for the disk.
-class Checkpointer {
-public:
-    void Start(const fs::path& file) {
-        Stop();
-        m_file = file;
-        m_stop = false;
-        m_dirty = true; // fold in what an earlier run left in the log
-        m_thread = std::thread([this] { Run(); });
-    }
-    void Stop() {
-        if (!m_thread.joinable()) return;
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-    void Committed() {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_dirty) return;
-            m_dirty = true;
-        }
-        m_wake.notify_one();
-    }
-    ~Checkpointer() { Stop(); }
-
-private:
-    void Run() {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(m_file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            Log::Write("Preferences: the background writer cannot open " + m_file.string() +
-                       "; changes are synced when the game closes");
-            sqlite3_close(db);
-            return;
-        }
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || m_dirty; });
-            if (m_stop) break;
-            // Let a burst of writes (a won level sets several keys) land first.
-            m_wake.wait_for(lock, kSyncDelay, [this] { return m_stop; });
-            m_dirty = false;
-            lock.unlock();
-            // Passive: never blocks the game's writes; a frame still in the log goes next time.
-            int logPages = 0, copiedPages = 0;
-            int rc =
-                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
-            lock.lock();
-            if (rc != SQLITE_OK || copiedPages < logPages) m_dirty = true;
-            if (m_stop) break;
-        }
-        lock.unlock();
-        sqlite3_close(db);
-    }
-
-    fs::path m_file;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    bool m_dirty = false;
-};
-
-int OnCommit(void* checkpointer, sqlite3*, const char*, int) {
-    static_cast<Checkpointer*>(checkpointer)->Committed();
-    return SQLITE_OK;
-}
-
 struct PrefsState {
     sqlite3* db = nullptr;
-    Checkpointer checkpointer;
+    StoreDiskSync sync;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* removeAll = nullptr;
@@ -137,7 +58,7 @@ struct PrefsState {
     bool clearUnsaved = false;
 
     void CloseDb() {
-        checkpointer.Stop();
+        sync.Stop();
         for (sqlite3_stmt** st : {&upsert, &remove, &removeAll}) {
             sqlite3_finalize(*st);
             *st = nullptr;
@@ -276,7 +197,9 @@ Attempt TryOpen(PrefsState& s, const fs::path& file) {
         return fail(rc, "schema");
     }
 
-    rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+    const bool wantLog = StoreDiskSync::UsesWriteAheadLog();
+    rc = sqlite3_prepare_v2(db, wantLog ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE", -1, &st,
+                            nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
         sqlite3_finalize(st);
@@ -285,7 +208,7 @@ Attempt TryOpen(PrefsState& s, const fs::path& file) {
     std::string mode = ColumnText(st, 0);
     sqlite3_finalize(st);
     const bool wal = mode == "wal";
-    if (!wal)
+    if (wantLog && !wal)
         Log::Write("Preferences: " + file.string() + " cannot use a write-ahead log (journal mode '" + mode +
                    "'); each write waits for the disk");
 
@@ -322,11 +245,7 @@ Attempt TryOpen(PrefsState& s, const fs::path& file) {
     if (::lstat(file.c_str(), &identity) != 0) return fail(SQLITE_CANTOPEN, "identity");
     s.device = identity.st_dev;
     s.inode = identity.st_ino;
-    if (background) {
-        // Replaces the automatic checkpoint, which would sync inside the committing call.
-        sqlite3_wal_hook(db, &OnCommit, &s.checkpointer);
-        s.checkpointer.Start(file);
-    }
+    s.sync.Start(db, file, background);
     return {};
 }
 
@@ -534,9 +453,12 @@ template <class T> const T* Find(std::string_view key) {
 nlohmann::json FloatJson(float f) {
     if (!std::isfinite(f)) return nullptr;
     // The shortest text that reads back as this float, so 0.1f prints as 0.1.
+    // (Fewest digits that read back the same; not every standard library has to_chars for floats.)
     char text[32];
-    auto result = std::to_chars(text, text + sizeof text, f);
-    *result.ptr = '\0';
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
+        if (std::strtof(text, nullptr) == f) break;
+    }
     return std::strtod(text, nullptr);
 }
 } // namespace

@@ -4,22 +4,18 @@
 #include "engine/core/MainThread.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/FileReader.h"
+#include "engine/platform/HttpClient.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
-#include <curl/curl.h>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -32,7 +28,6 @@ using Document = std::map<std::string, Value, std::less<>>;
 
 constexpr const char* kCacheFileName = "remote_settings.json";
 constexpr size_t kMaxETagBytes = 512;
-constexpr long kMaxRedirects = 5;
 
 /// Builds a document from the parser's events and stops at the first thing that is not a flat
 /// object of scalars, so nothing deep or odd is ever built.
@@ -176,32 +171,9 @@ struct FetchResult {
     int responseCode = 0;
     bool notModified = false;
     std::optional<Document> document;
-    /// Lines for the log, written on the main thread (the log is not thread-safe).
     std::vector<std::string> log;
     /// Why no answer came from the address, when it was never reached.
     std::string unreachable;
-};
-
-/// What the main thread and the worker share.
-struct WorkerShared {
-    std::mutex mutex;
-    std::condition_variable wake;
-    int pending = 0;  ///< fetches asked for and not yet begun; guarded by `mutex`
-    int answered = 0; ///< fetches whose answer is posted to the main thread; guarded by `mutex`
-    std::condition_variable answeredWake;
-    bool stop = false; ///< guarded by `mutex`
-    std::atomic<bool> abort{false};
-    std::atomic<long> timeoutMs{10000};
-    CURLM* multi = nullptr; ///< made and destroyed by the main thread, around the worker's life
-};
-
-/// The worker's own copy of what it needs; only it touches this after the start.
-struct Job {
-    std::string source;
-    bool isUrl = false;
-    fs::path cacheFile;
-    std::string etag; ///< of the cached document, when that came from this source
-    uint64_t generation = 0;
 };
 
 enum class SourceKind { None, Url, File, Unsupported };
@@ -235,25 +207,11 @@ struct ServiceState {
     uint64_t generation = 0;
     SourceKind kind = SourceKind::None;
     std::string source;
+    std::string etag; ///< of the cached document, when that came from this source
     std::chrono::milliseconds timeout{10000};
-    std::shared_ptr<WorkerShared> shared;
-    std::thread worker;
-
-    void StopWorker() {
-        if (!worker.joinable()) return;
-        {
-            std::lock_guard lock(shared->mutex);
-            shared->stop = true;
-        }
-        shared->abort = true;
-        shared->wake.notify_all();
-        curl_multi_wakeup(shared->multi);
-        worker.join();
-        curl_multi_cleanup(shared->multi);
-        shared.reset();
-    }
-    // A worker still running at exit would end the process from std::thread's destructor.
-    ~ServiceState() { StopWorker(); }
+    int answered = 0; ///< fetches of this start whose answer is posted
+    /// Made per start: dropping it abandons the transfers under way.
+    std::unique_ptr<HttpClient> client;
 };
 
 ServiceState& State() {
@@ -298,6 +256,17 @@ void TellMissed(int id) {
     }
 }
 
+/// Keeps a document that passed as the last good one, with its tag.
+void Cache(ServiceState& s, const std::string& body, const std::string& etag, FetchResult& r) {
+    json cache = {{"source", s.source}, {"etag", etag}, {"document", body}};
+    std::string error;
+    if (DataDir::WriteFileAtomically(DataDir::Path() / kCacheFileName,
+                                     cache.dump(-1, ' ', false, json::error_handler_t::replace), error))
+        s.etag = etag;
+    else
+        r.log.push_back("RemoteSettings: cannot cache the settings (" + error + ")");
+}
+
 void Deliver(uint64_t generation, FetchResult result) {
     ServiceState& s = State();
     if (generation != s.generation) return;
@@ -324,156 +293,59 @@ void Deliver(uint64_t generation, FetchResult result) {
         TellMissed(id);
 }
 
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-    auto* body = static_cast<std::string*>(user);
-    size_t bytes = size * count;
-    // Returning less than given makes curl stop the transfer.
-    if (body->size() + bytes > RemoteSettings::kMaxDocumentBytes) return 0;
-    body->append(data, bytes);
-    return bytes;
-}
-
-/// The answer of one GET; the document is validated but not applied.
-FetchResult FetchUrl(WorkerShared& shared, CURL* easy, const Job& job, std::string& etagOut,
-                     std::string& body) {
+/// The policy on one answer of the server: what is applied, cached and logged.
+FetchResult ReadAnswer(ServiceState& s, HttpResponse response) {
     FetchResult r;
-    body.clear();
-    const long timeoutMs = shared.timeoutMs.load();
-    const bool https = StartsWithNoCase(job.source, "https://");
-
-    curl_easy_reset(easy);
-    curl_easy_setopt(easy, CURLOPT_URL, job.source.c_str());
-    // Only the web: no file://, no other scheme, not even through a redirect.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "arcpark/" ARCPARK_VERSION);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(RemoteSettings::kMaxDocumentBytes));
-    curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
-    if (!job.etag.empty()) headers = curl_slist_append(headers, ("If-None-Match: " + job.etag).c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-
-    // The multi interface only so that Shutdown can wake the wait at once.
-    curl_multi_add_handle(shared.multi, easy);
-    int running = 0;
-    CURLMcode mc = curl_multi_perform(shared.multi, &running);
-    while (mc == CURLM_OK && running > 0 && !shared.abort) {
-        mc = curl_multi_poll(shared.multi, nullptr, 0, 1000, nullptr);
-        if (mc == CURLM_OK) mc = curl_multi_perform(shared.multi, &running);
-    }
-    CURLcode result = CURLE_FAILED_INIT;
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(shared.multi, &queued))
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_header* etagHeader = nullptr;
-    etagOut.clear();
-    if (curl_easy_header(easy, "ETag", 0, CURLH_HEADER, -1, &etagHeader) == CURLHE_OK &&
-        ValidETag(etagHeader->value))
-        etagOut = etagHeader->value;
-    curl_multi_remove_handle(shared.multi, easy);
-    curl_slist_free_all(headers);
-
-    const std::string what = "RemoteSettings: " + job.source;
-    if (mc != CURLM_OK) {
-        r.log.push_back(what + ": " + curl_multi_strerror(mc) + "; kept the previous values");
-        return r;
-    }
-    if (result == CURLE_WRITE_ERROR || result == CURLE_FILESIZE_EXCEEDED) {
-        r.responseCode = static_cast<int>(status);
+    const std::string what = "RemoteSettings: " + s.source;
+    if (response.tooLarge) {
+        r.responseCode = response.status;
         r.log.push_back(what + ": rejected the document: larger than " +
                         std::to_string(RemoteSettings::kMaxDocumentBytes) +
                         " bytes; kept the previous values");
         return r;
     }
-    if (result != CURLE_OK) {
+    if (response.status == 0) {
         // Usually no server runs there (a developer's address, no network): one plain line,
-        // worded on the main thread where it is known what the game plays with instead.
-        r.unreachable = curl_easy_strerror(result);
+        // worded where it is known what the game plays with instead.
+        r.unreachable = response.failure.empty() ? "no answer" : response.failure;
         return r;
     }
-    r.responseCode = static_cast<int>(status);
-    if (status == 304) {
+    r.responseCode = response.status;
+    if (response.status == 304) {
         r.notModified = true;
-    } else if (status == 200) {
+    } else if (response.status == 200) {
         std::string error;
-        r.document = ParseDocument(body, error);
+        r.document = ParseDocument(response.body, error);
         if (!r.document)
             r.log.push_back(what + ": rejected the malformed document (" + error +
                             "); kept the previous values");
+        else
+            Cache(s, response.body, ValidETag(response.etag) ? response.etag : std::string(), r);
     } else {
-        r.log.push_back(what + ": answered " + std::to_string(status) + "; kept the previous values");
+        r.log.push_back(what + ": answered " + std::to_string(response.status) +
+                        "; kept the previous values");
     }
     return r;
 }
 
-FetchResult ReadFileSource(const Job& job, std::string& body) {
+FetchResult ReadFileSource(ServiceState& s) {
     FetchResult r;
-    const std::string what = "RemoteSettings: " + job.source;
+    const std::string what = "RemoteSettings: " + s.source;
     // Never blocks: a pipe or a device is refused before it is opened for reading.
     std::string why;
-    auto text = FileReader::ReadRegular(job.source, RemoteSettings::kMaxDocumentBytes, why);
+    auto text = FileReader::ReadRegular(s.source, RemoteSettings::kMaxDocumentBytes, why);
     if (!text) {
         r.log.push_back(what + ": " + why + "; kept the previous values");
         return r;
     }
     r.responseCode = 200;
-    body = std::move(*text);
     std::string error;
-    r.document = ParseDocument(body, error);
+    r.document = ParseDocument(*text, error);
     if (!r.document)
         r.log.push_back(what + ": rejected the malformed document (" + error + "); kept the previous values");
+    else
+        Cache(s, *text, std::string(), r);
     return r;
-}
-
-void WorkerMain(std::shared_ptr<WorkerShared> shared, Job job) {
-    CURL* easy = job.isUrl ? curl_easy_init() : nullptr;
-    std::string body;
-    for (;;) {
-        {
-            std::unique_lock lock(shared->mutex);
-            shared->wake.wait(lock, [&] { return shared->stop || shared->pending > 0; });
-            if (shared->stop) break;
-            --shared->pending;
-        }
-        FetchResult r;
-        std::string etag;
-        if (!job.isUrl)
-            r = ReadFileSource(job, body);
-        else if (easy)
-            r = FetchUrl(*shared, easy, job, etag, body);
-        else
-            r.log.push_back("RemoteSettings: cannot start a transfer (curl_easy_init failed)");
-        if (shared->abort) break;
-
-        if (r.document) {
-            json cache = {{"source", job.source}, {"etag", etag}, {"document", body}};
-            std::string error;
-            if (DataDir::WriteFileAtomically(
-                    job.cacheFile, cache.dump(-1, ' ', false, json::error_handler_t::replace), error))
-                job.etag = etag;
-            else
-                r.log.push_back("RemoteSettings: cannot cache the settings (" + error + ")");
-        }
-        MainThread::Post([generation = job.generation, result = std::move(r)]() mutable {
-            Deliver(generation, std::move(result));
-        });
-        {
-            std::lock_guard lock(shared->mutex);
-            ++shared->answered;
-        }
-        shared->answeredWake.notify_all();
-    }
-    if (easy) curl_easy_cleanup(easy);
 }
 
 SourceKind Classify(std::string_view source) {
@@ -485,13 +357,11 @@ SourceKind Classify(std::string_view source) {
 } // namespace
 
 void RemoteSettings::Start(std::string_view source) {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     ServiceState& s = State();
-    s.StopWorker();
+    s.client.reset();
     ++s.generation;
     s.ForgetEvents();
+    s.answered = 0;
     s.kind = Classify(source);
     s.source = std::string(source);
     if (s.kind == SourceKind::File) {
@@ -499,51 +369,56 @@ void RemoteSettings::Start(std::string_view source) {
         fs::path absolute = fs::absolute(s.source, ec);
         if (!ec) s.source = absolute.string();
     }
-
-    Job job;
-    LoadValues(s, &job.etag);
+    s.etag.clear();
+    LoadValues(s, &s.etag);
     if (s.kind == SourceKind::None) return;
     if (s.kind == SourceKind::Unsupported) {
         Log::Write("RemoteSettings: unsupported source '" + s.source +
                    "': give an http:// or https:// address or a file path");
-        Fetch();
-        return;
+    } else if (s.kind == SourceKind::Url) {
+        s.client = HttpClient::Create();
     }
-
-    job.source = s.source;
-    job.isUrl = s.kind == SourceKind::Url;
-    job.cacheFile = DataDir::Path() / kCacheFileName;
-    job.generation = s.generation;
-    s.shared = std::make_shared<WorkerShared>();
-    s.shared->timeoutMs = static_cast<long>(s.timeout.count());
-    s.shared->multi = curl_multi_init();
-    s.worker = std::thread(WorkerMain, s.shared, std::move(job));
     Fetch();
 }
 
 void RemoteSettings::Fetch() {
     ServiceState& s = State();
-    if (s.kind == SourceKind::Unsupported) {
-        // Still one completed event per fetch, and still on the main thread's next drain.
-        MainThread::Post([generation = s.generation] { Deliver(generation, FetchResult{}); });
-        return;
-    }
-    if (!s.worker.joinable()) {
+    const uint64_t generation = s.generation;
+    switch (s.kind) {
+    case SourceKind::None:
         Log::Write("RemoteSettings: Fetch without a source; call Start with an address or a file first");
         return;
+    case SourceKind::Unsupported:
+        // Still one completed event per fetch, and still on the main thread's next drain.
+        MainThread::Post([generation] { Deliver(generation, FetchResult{}); });
+        return;
+    case SourceKind::File:
+        // A local file is a plain read, so the first frame already has its values.
+        MainThread::Post(
+            [generation, r = ReadFileSource(s)]() mutable { Deliver(generation, std::move(r)); });
+        ++s.answered;
+        return;
+    case SourceKind::Url:
+        break;
     }
-    {
-        std::lock_guard lock(s.shared->mutex);
-        ++s.shared->pending;
-    }
-    s.shared->wake.notify_one();
+    HttpRequest request;
+    request.url = s.source;
+    request.headers.push_back("Accept: application/json");
+    if (!s.etag.empty()) request.headers.push_back("If-None-Match: " + s.etag);
+    request.maxBytes = kMaxDocumentBytes;
+    request.timeout = s.timeout;
+    s.client->Get(std::move(request), [generation](HttpResponse response) {
+        ServiceState& state = State();
+        if (generation != state.generation) return;
+        ++state.answered;
+        Deliver(generation, ReadAnswer(state, std::move(response)));
+    });
 }
 
-bool RemoteSettings::WaitForLocalAnswer(std::chrono::milliseconds limit) {
+bool RemoteSettings::WaitForLocalAnswer(std::chrono::milliseconds) {
+    // A file is read when it is asked for; only the answer's delivery waits for the next drain.
     ServiceState& s = State();
-    if (s.kind != SourceKind::File || !s.shared) return false;
-    std::unique_lock lock(s.shared->mutex);
-    return s.shared->answeredWake.wait_for(lock, limit, [&] { return s.shared->answered > 0; });
+    return s.kind == SourceKind::File && s.answered > 0;
 }
 
 bool RemoteSettings::IsWebAddress(std::string_view source) {
@@ -552,19 +427,18 @@ bool RemoteSettings::IsWebAddress(std::string_view source) {
 
 void RemoteSettings::Shutdown() {
     ServiceState& s = State();
-    s.StopWorker();
+    s.client.reset();
     ++s.generation;
     s.ForgetEvents();
     s.kind = SourceKind::None;
     s.source.clear();
+    s.etag.clear();
     s.values.clear();
     s.loaded = false;
 }
 
 void RemoteSettings::SetTimeout(std::chrono::milliseconds timeout) {
-    ServiceState& s = State();
-    s.timeout = timeout;
-    if (s.shared) s.shared->timeoutMs = static_cast<long>(timeout.count());
+    State().timeout = timeout;
 }
 
 std::optional<int> RemoteSettings::FindInt(std::string_view key) {

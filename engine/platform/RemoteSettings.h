@@ -7,10 +7,10 @@
 #include <string_view>
 
 /// Tuning values from a settings document: a flat JSON object of keys to numbers, booleans and
-/// strings, fetched from an http(s) URL (on a worker thread) or read from a local file. The last
-/// good document is cached in the data folder and read from start-up on (a read before `Start`
-/// reads the cache too); a document that fails validation changes nothing. Reads, listeners and
-/// their events are main-thread only.
+/// strings, fetched from an http(s) URL (through the platform's HttpClient, never blocking the
+/// game) or read from a local file. The last good document is cached in the data folder and read
+/// from start-up on (a read before `Start` reads the cache too); a document that fails validation
+/// changes nothing. Reads, listeners and their events are main-thread only.
 class RemoteSettings {
 public:
     /// `fromServer`: a valid document arrived, or the server answered 304 for the cached one.
@@ -26,12 +26,11 @@ public:
     static bool IsWebAddress(std::string_view source);
     /// Fetches again. Every fetch ends in exactly one completed event, posted to the main thread.
     static void Fetch();
-    /// With a local file as the source: waits, at most `limit`, until the first read has its answer
-    /// on the way to the main thread, so the next frame starts with the file's values (a scripted
-    /// run then plays the same every time). False for other sources and when the time ran out.
+    /// With a local file as the source: true once its first read has its answer on the way to the
+    /// main thread (a file is read when fetched, so at once after Start). False for other sources.
     static bool WaitForLocalAnswer(std::chrono::milliseconds limit);
-    /// Stops the worker (a transfer under way is abandoned) and joins it; events not yet delivered
-    /// are dropped and the values are read again from the cache on their next use. Listeners stay.
+    /// Abandons a transfer under way; events not yet delivered are dropped and the values are read
+    /// again from the cache on their next use. Listeners stay.
     static void Shutdown();
     /// Limit for one whole fetch (connecting included); default 10 s. Applies to later fetches.
     static void SetTimeout(std::chrono::milliseconds timeout);

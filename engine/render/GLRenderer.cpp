@@ -4,6 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/platform/DriverAllocationScope.h"
+#include "engine/platform/GLDialect.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ContactShadow.h"
 #include "engine/render/GpuResources.h"
@@ -22,9 +23,11 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <limits>
+#include <vector>
+
+#include "GLApi.h"
 
 namespace {
 
@@ -182,7 +185,7 @@ struct Program {
 
 GLuint Compile(GLenum type, const char* defines, const char* body, std::string& error) {
     GLuint s = glCreateShader(type);
-    const char* parts[] = {"#version 330 core\n", defines, body};
+    const char* parts[] = {GLDialect::ShaderPreamble(), defines, body};
     glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
@@ -245,6 +248,15 @@ struct Frustum {
 };
 
 constexpr int kOpaqueKinds = 4; // Day, Night, Fill, Backdrop
+
+/// Glyph coverage as white RGBA with the coverage as alpha, for contexts without swizzles.
+void ExpandAlpha(const std::vector<uint8_t>& coverage, std::vector<uint8_t>& rgba) {
+    rgba.resize(coverage.size() * 4);
+    for (size_t i = 0; i < coverage.size(); ++i) {
+        rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
+        rgba[i * 4 + 3] = coverage[i];
+    }
+}
 
 } // namespace
 
@@ -319,6 +331,7 @@ struct GLRenderer::Impl {
     Vec3 lightDir{0, -1, 0};
     Color lightColor = Color::Black();
     GLuint boundTexture = ~0u;
+    std::vector<uint8_t> expanded; ///< reused for one-channel uploads without swizzles
     FrameStats* stats = nullptr;
 
     const Material& DefaultMaterial(ShaderKind kind) {
@@ -349,10 +362,16 @@ struct GLRenderer::Impl {
             const void* px = t->Pixels().empty() ? nullptr : t->Pixels().data();
             if (t->PixelFormat() == Texture::Format::Alpha8) {
                 // Glyph coverage: white with the coverage as alpha, tinted by the quad's colour.
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->Width(), t->Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                             px);
-                GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-                glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+                if (GLDialect::HasTextureSwizzle()) {
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->Width(), t->Height(), 0, GL_RED,
+                                 GL_UNSIGNED_BYTE, px);
+                    GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+                    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+                } else {
+                    ExpandAlpha(t->Pixels(), expanded);
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA,
+                                 GL_UNSIGNED_BYTE, expanded.empty() ? nullptr : expanded.data());
+                }
             } else {
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA,
                              GL_UNSIGNED_BYTE, px);
@@ -690,7 +709,7 @@ struct GLRenderer::Impl {
             groups += uiModels[i].afterQuads != uiModels[i - 1].afterQuads ? 1 : 0;
         const double slice = 1.0 / static_cast<double>(groups);
         const double nearEnd = 1.0 - slice * static_cast<double>(group);
-        glDepthRange(nearEnd - slice, nearEnd);
+        GLDepthRange(nearEnd - slice, nearEnd);
         ++group;
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -717,7 +736,7 @@ struct GLRenderer::Impl {
             }
             DrawInstances(*d.mesh, true, d.mirrored, d.instance, 1);
         }
-        glDepthRange(0, 1);
+        GLDepthRange(0, 1);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
@@ -818,11 +837,7 @@ GLRenderer::~GLRenderer() = default;
 bool GLRenderer::Init(std::string& error) {
     DriverAllocationScope driver;
     Impl& g = *m_impl;
-    if (epoxy_gl_version() < 33) {
-        error = "OpenGL 3.3 or newer is needed; this context offers " +
-                std::to_string(epoxy_gl_version() / 10) + "." + std::to_string(epoxy_gl_version() % 10);
-        return false;
-    }
+    if (!GLDialect::CheckContext(error)) return false;
     g.context = GpuResources::NewContextId();
     const char* defines[] = {"#define KIND_DAY\n", "#define KIND_NIGHT\n", "#define KIND_FILL\n",
                              "#define KIND_BACKDROP\n", "#define KIND_TINT\n"};

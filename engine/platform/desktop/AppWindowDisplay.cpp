@@ -1,0 +1,17 @@
+#include "engine/platform/AppWindow.h"
+
+#include <SDL2/SDL.h>
+#include <cstdlib>
+
+bool AppWindow::NoDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (!x11 || !*x11) && (!wayland || !*wayland);
+}
+
+float AppWindow::DrawableDpi(int display, float scale) {
+    float ddpi = 0;
+    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) ddpi = 160;
+    // The display reports dots per inch of window units; the drawable may be denser.
+    return ddpi * scale;
+}
