@@ -7,6 +7,7 @@
 #include "engine/app/App.h"
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
+#include "engine/data/Prefab.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/input/Input.h"
 #include "engine/platform/DataDir.h"
@@ -748,6 +749,7 @@ int LevelSolver::Run(const Options& options) {
     // Forked copies get only the forking thread: no service may have a worker of its own running.
     // The game is proved with the built-in remote values.
     RemoteSettings::Shutdown();
+    Prefab::SetReadAheadThreads(false);
     Preferences::OpenInMemory();
     const int jobs =
         options.jobs > 0 ? options.jobs : std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));

@@ -32,6 +32,8 @@ public:
     /// Reads and parses the file on a worker thread; the next Load of it builds from that text.
     /// A fault found there is reported by that Load, as if it were read then.
     static void ReadAhead(std::string_view path);
+    /// Off: ReadAhead does nothing and no worker is ever started (for programs that fork).
+    static void SetReadAheadThreads(bool allowed);
     /// Forgets every cached prefab (tests; live copies are unaffected).
     static void ClearCache();
 

@@ -33,6 +33,7 @@ struct PrefabCache {
     std::map<std::string, std::shared_ptr<Prefab>, std::less<>> loaded;
     std::vector<std::string> loading; ///< files being read, for cycle detection
     std::map<std::string, std::future<ReadFile>, std::less<>> readAhead;
+    bool readAheadThreads = true;
 };
 PrefabCache& Cache() {
     static PrefabCache* cache = new PrefabCache;
@@ -456,6 +457,7 @@ bool Prefab::IsLoaded(std::string_view path) {
 
 void Prefab::ReadAhead(std::string_view path) {
     PrefabCache& cache = Cache();
+    if (!cache.readAheadThreads) return;
     if (cache.loaded.contains(path) || cache.readAhead.contains(path)) return;
     std::string file(path);
     // The worker only reads and parses: trees are built on the main thread, where objects live.
@@ -470,6 +472,10 @@ void Prefab::ReadAhead(std::string_view path) {
         return; // no threads on this platform: the load reads the file itself
     }
     cache.readAhead.emplace(std::move(file), std::move(read));
+}
+
+void Prefab::SetReadAheadThreads(bool allowed) {
+    Cache().readAheadThreads = allowed;
 }
 
 void Prefab::ClearCache() {

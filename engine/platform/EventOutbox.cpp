@@ -29,6 +29,7 @@ struct OutboxState {
     std::unique_ptr<EventQueue> queue;
     std::unique_ptr<EventSender> sender;
     bool appendFailed = false; ///< said once per folder
+    bool ownFolder = false;    ///< analytics/ is a real folder of the data folder, not a link
 };
 
 OutboxState& State() {
@@ -83,7 +84,7 @@ void StopSender(OutboxState& s, std::chrono::milliseconds flushFor) {
 }
 
 void OpenDelivery(OutboxState& s) {
-    if (s.settings.sender.url.empty() || s.sender) return;
+    if (s.settings.sender.url.empty() || s.sender || !s.ownFolder) return;
     std::string error;
     auto queue = std::make_unique<EventQueue>(s.root / "analytics" / "outbox", s.settings.limits, error);
     if (!queue->IsOpen()) {
@@ -107,12 +108,18 @@ OutboxState& Current() {
     std::string error;
     const fs::path folder = root / "analytics";
     const bool writable = DataDir::CreateDurably(folder, error);
-    s.installId = ReadSmallFile(folder / "install_id");
+    // The data folder's entries are the game's own: a linked analytics folder gets nothing.
+    std::error_code linkError;
+    s.ownFolder = fs::is_directory(fs::symlink_status(folder, linkError));
+    if (!s.ownFolder && fs::is_symlink(fs::symlink_status(folder, linkError)))
+        Log::Write("Analytics: " + folder.string() +
+                   " is a link; the install's ids and the delivery queue are not kept");
+    s.installId = s.ownFolder ? ReadSmallFile(folder / "install_id") : std::string();
     if (!IsInstallId(s.installId)) {
         s.installId = RandomHex(16);
-        if (writable) WriteSmallFile(folder / "install_id", s.installId + "\n");
+        if (writable && s.ownFolder) WriteSmallFile(folder / "install_id", s.installId + "\n");
     }
-    const std::string stored = ReadSmallFile(folder / "sequence");
+    const std::string stored = s.ownFolder ? ReadSmallFile(folder / "sequence") : std::string();
     uint64_t next = 1;
     auto [end, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), next);
     if (ec != std::errc() || next == 0) next = 1;
@@ -156,7 +163,7 @@ uint64_t EventOutbox::NextSequence() {
     OutboxState& s = Current();
     if (s.nextSequence >= s.reserved) {
         s.reserved = s.nextSequence + kSequenceBlock;
-        WriteSmallFile(s.root / "analytics" / "sequence", std::to_string(s.reserved) + "\n");
+        if (s.ownFolder) WriteSmallFile(s.root / "analytics" / "sequence", std::to_string(s.reserved) + "\n");
     }
     return s.nextSequence++;
 }
