@@ -2,6 +2,7 @@
 #include "engine/app/CommandLine.h"
 #include "engine/app/WindowedRunner.h"
 #include "engine/core/Log.h"
+#include "engine/data/Prefab.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Preferences.h"
 
@@ -85,6 +86,8 @@ EMSCRIPTEN_KEEPALIVE const char* ArcParkDumpPrefs() {
 
 int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     EM_ASM({ Module.arcparkMark("main"); });
+    // The page has no threads: a level is read when it is loaded (the file is already local).
+    Prefab::SetReadAheadThreads(false);
     g_run = new WebRun; // lives as long as the page
     WebRun& run = *g_run;
     if (int code = ParseCommandLine(argc, argv, run.settings); code != kGoOn) {
