@@ -1,4 +1,4 @@
-#include "ui/UiSceneFixture.h"
+#include "ui/RenderedUiScene.h"
 
 #include "engine/platform/AppWindow.h"
 #include "engine/render/Camera.h"
@@ -15,49 +15,14 @@ namespace {
 
 /// The shipped scene drawn into an offscreen window, once as it is and once with every widget made
 /// transparent, so what the interface adds to the frame can be seen.
-class InterfaceOnTop : public UiScene {
+class InterfaceOnTop : public RenderedUiScene {
 protected:
-    void SetUp() override {
-        UiScene::SetUp();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        AppWindow::Settings s;
-        s.width = 270;
-        s.height = 480;
-        s.offscreen = true;
-        s.vsync = false;
-        std::string error;
-        if (!m_window.Open(s, error)) GTEST_SKIP() << "no GL context can be made here: " << error;
-        ASSERT_TRUE(m_renderer.Init(error)) << error;
-        Screen::Set(m_window.DrawableWidth(), m_window.DrawableHeight(), 160);
-    }
-    void TearDown() override {
-        Screen::Set(540, 960, 160);
-        RenderSettings::Reset();
-        UiScene::TearDown();
-    }
-
-    std::vector<uint8_t> Render(bool transparentInterface) {
-        UIDrawList ui;
-        BuildUIDrawList(GetScene(), ui);
-        if (transparentInterface) {
-            for (UIQuad& q : ui.quads)
-                q.color.a = 0;
-        }
-        std::vector<uint8_t> pixels;
-        int w = m_window.DrawableWidth(), h = m_window.DrawableHeight();
-        m_renderer.Render(GetScene(), Camera::Main(GetScene()), w, h, &ui);
-        m_renderer.ReadPixels(w, h, pixels);
-        return pixels;
-    }
     /// Red, green and blue at a screen pixel (origin top-left).
     std::array<int, 3> At(const std::vector<uint8_t>& pixels, Vec2 p) const {
         int w = m_window.DrawableWidth();
         size_t i = (static_cast<size_t>(p.y) * static_cast<size_t>(w) + static_cast<size_t>(p.x)) * 4;
         return {pixels[i], pixels[i + 1], pixels[i + 2]};
     }
-
-    AppWindow m_window;
-    GLRenderer m_renderer;
 };
 
 TEST_F(InterfaceOnTop, PlayButtonCoversTheRoadInEitherCanvasMode) {

@@ -1,4 +1,4 @@
-#include "ui/UiSceneFixture.h"
+#include "ui/RenderedUiScene.h"
 
 #include "engine/platform/AppWindow.h"
 #include "engine/render/Camera.h"
@@ -16,39 +16,7 @@ namespace {
 
 /// Level 1 played to its win window in an offscreen window, drawn once with the level and once
 /// without it: what the level adds to the frame is what shows through the window.
-class WinOverWorld : public UiScene {
-protected:
-    void SetUp() override {
-        UiScene::SetUp();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        AppWindow::Settings s;
-        s.width = 270;
-        s.height = 480;
-        s.offscreen = true;
-        s.vsync = false;
-        std::string error;
-        if (!m_window.Open(s, error)) GTEST_SKIP() << "no GL context can be made here: " << error;
-        ASSERT_TRUE(m_renderer.Init(error)) << error;
-        Screen::Set(m_window.DrawableWidth(), m_window.DrawableHeight(), 160);
-    }
-    void TearDown() override {
-        Screen::Set(540, 960, 160);
-        RenderSettings::Reset();
-        UiScene::TearDown();
-    }
-    std::vector<uint8_t> Render() {
-        UIDrawList ui;
-        BuildUIDrawList(GetScene(), ui);
-        std::vector<uint8_t> pixels;
-        const int w = m_window.DrawableWidth(), h = m_window.DrawableHeight();
-        m_renderer.Render(GetScene(), Camera::Main(GetScene()), w, h, &ui);
-        m_renderer.ReadPixels(w, h, pixels);
-        return pixels;
-    }
-
-    AppWindow m_window;
-    GLRenderer m_renderer;
-};
+class WinOverWorld : public RenderedUiScene {};
 
 TEST_F(WinOverWorld, NothingOfTheLevelShowsThroughThePreviewAndLittleThroughTheBackdrop) {
     m_data.Write("play.txt", "0.50 down 135 240\n0.90 up 135 240\n");
