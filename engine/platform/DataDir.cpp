@@ -1,5 +1,7 @@
 #include "engine/platform/DataDir.h"
 
+#include "engine/platform/StoreDiskSync.h"
+
 #include "engine/core/Log.h"
 
 #include <cerrno>
@@ -190,5 +192,6 @@ bool DataDir::WriteFileAtomically(const fs::path& file, std::string_view content
         return false;
     }
     SyncDirectory(file.parent_path());
+    StoreDiskSync::FileReplaced();
     return true;
 }

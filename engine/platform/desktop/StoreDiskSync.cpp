@@ -84,6 +84,8 @@ bool StoreDiskSync::UsesWriteAheadLog() {
     return true;
 }
 
+void StoreDiskSync::FileReplaced() {}
+
 void StoreDiskSync::Start(sqlite3* db, const fs::path& file, bool deferred) {
     Stop();
     // Commits that sync themselves need no writer.

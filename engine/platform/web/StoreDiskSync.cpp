@@ -30,6 +30,10 @@ bool StoreDiskSync::UsesWriteAheadLog() {
     return false;
 }
 
+void StoreDiskSync::FileReplaced() {
+    Impl::OnCommit(nullptr);
+}
+
 void StoreDiskSync::Start(sqlite3* db, const fs::path&, bool) {
     Stop();
     m_impl->db = db;
