@@ -97,6 +97,15 @@ TEST(AnalyticsReport, ChartsEveryViewAndMarksTheStageHarderThanItsWindows) {
         << "stage 2 is as hard as its narrow drag window says";
     EXPECT_NE(html.find("<td>x2 pressed per win</td><td>1</td><td>1</td>"), std::string::npos)
         << "x2 pressed once, though its row came twice";
+
+    // The page as the studio opens it: every chart drawn and in sight. The screenshot stays in
+    // the build folder to look at.
+    const std::string shot = std::string(ARCPARK_BUILD_DIR) + "/analytics_report.png";
+    ShellRun look = RunShell("/usr/bin/python3 " + std::string(ARCPARK_SOURCE_CONTENT_DIR) +
+                             "/../tests/tools/report_page_check.py '" + page + "' '" + shot + "'");
+    if (look.exitCode == 77) GTEST_SKIP() << "no chromium to open the page in";
+    EXPECT_EQ(look.exitCode, 0) << look.output;
+    EXPECT_NE(look.output.find("screenshot of the whole page"), std::string::npos) << look.output;
 }
 
 } // namespace
