@@ -2,6 +2,7 @@
 
 #include "engine/platform/EventOutbox.h"
 
+#include <array>
 #include <charconv>
 #include <limits>
 
@@ -26,28 +27,37 @@ bool WholeNumber(const Json& params, const char* name, long long& out) {
     return out >= std::numeric_limits<int32_t>::min() && out <= std::numeric_limits<int32_t>::max();
 }
 
-/// `text` as a JSON string; the text is valid UTF-8 (names and dumped JSON), so only quotes,
-/// backslashes and control characters need escapes.
-void AppendQuoted(std::string& out, std::string_view text) {
+} // namespace
+
+void AnalyticsRow::AppendQuoted(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
-    for (char c : text) {
+    static constexpr auto kEscaped = [] {
+        std::array<bool, 256> escaped{};
+        for (int c = 0; c < 0x20; ++c)
+            escaped[static_cast<size_t>(c)] = true;
+        escaped['"'] = escaped['\\'] = true;
+        return escaped;
+    }();
+    size_t plain = 0; // start of the run of characters that need no escape
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
+        if (!kEscaped[u]) continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        if (u < 0x20) {
             out += "\\u00";
             out += kHex[u >> 4];
             out += kHex[u & 15];
         } else {
+            out += '\\';
             out += c;
         }
     }
+    out.append(text.data() + plain, text.size() - plain);
     out += '"';
 }
-
-} // namespace
 
 const char* AnalyticsRow::Platform() {
 #if defined(__EMSCRIPTEN__)
@@ -65,17 +75,24 @@ const char* AnalyticsRow::Platform() {
 
 std::string AnalyticsRow::Make(const std::string& eventId, uint64_t sequence, GameClock::TimePoint time,
                                std::string_view sink, std::string_view eventName, const Json& params) {
+    return Make(eventId, sequence, time, sink, eventName, params,
+                params.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::string AnalyticsRow::Make(const std::string& eventId, uint64_t sequence, GameClock::TimePoint time,
+                               std::string_view sink, std::string_view eventName, const Json& params,
+                               std::string_view paramsText) {
     // Written by hand, not through a JSON object: this runs on the main thread for every event.
-    const std::string paramsText = params.dump(-1, ' ', false, Json::error_handler_t::replace);
     std::string row;
     row.reserve(200 + eventId.size() * 2 + eventName.size() + paramsText.size() * 5 / 4);
-    row += "{\"event_id\":";
-    AppendQuoted(row, eventId);
-    row += ",\"install_id\":";
-    AppendQuoted(row, EventOutbox::InstallId());
-    row += ",\"session_id\":";
-    AppendQuoted(row, EventOutbox::SessionId());
-    row += ",\"seq\":";
+    // The ids are hexadecimal digits, a dash and a number: nothing in them needs an escape.
+    row += "{\"event_id\":\"";
+    row += eventId;
+    row += "\",\"install_id\":\"";
+    row += EventOutbox::InstallId();
+    row += "\",\"session_id\":\"";
+    row += EventOutbox::SessionId();
+    row += "\",\"seq\":";
     row += std::to_string(sequence);
     row += ",\"time\":";
     row += std::to_string(std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count());
@@ -86,9 +103,9 @@ std::string AnalyticsRow::Make(const std::string& eventId, uint64_t sequence, Ga
     long long value = 0;
     if (WholeNumber(params, "level", value)) row += ",\"level\":" + std::to_string(value);
     if (WholeNumber(params, "stage", value)) row += ",\"stage\":" + std::to_string(value);
-    row += ",\"build\":\"" ARCPARK_VERSION "\",\"platform\":";
-    AppendQuoted(row, Platform());
-    row += ",\"params\":";
+    row += ",\"build\":\"" ARCPARK_VERSION "\",\"platform\":\"";
+    row += Platform();
+    row += "\",\"params\":";
     AppendQuoted(row, paramsText);
     row += '}';
     return row;

@@ -19,4 +19,5 @@ public:
 private:
     LineFile m_file;
     std::string m_sink;
+    std::string m_line; ///< kept for its room
 };

@@ -3,6 +3,7 @@
 #include "persistence/CoreConfig.h"
 #include "services/Analytics.h"
 #include "services/EventReporter.h"
+#include "services/LineFile.h"
 
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@ namespace {
 using AnalyticsSinks = FreshPlayer;
 
 std::string FileText(const std::filesystem::path& p) {
+    LineFile::FlushAll();
     std::ifstream in(p);
     std::stringstream s;
     s << in.rdbuf();
