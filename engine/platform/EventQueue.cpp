@@ -14,7 +14,6 @@
 #include <sstream>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -51,6 +50,15 @@ std::string ReadFrom(const fs::path& path, uint64_t offset) {
 
 /// The first mapping of a segment; it doubles when the lines outgrow it.
 constexpr size_t kFirstMapBytes = 1 << 20;
+/// The room of a segment made ready ahead: 5000 typical rows.
+[[maybe_unused]] constexpr size_t kPreparedBytes = 4 << 20;
+constexpr const char* kPreparedFile = "next.tmp";
+
+/// What a segment's room is written with, a piece at a time.
+const std::string& Zeros() {
+    static const std::string zeros(64 * 1024, '\0');
+    return zeros;
+}
 
 size_t CountLines(std::string_view text) {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -110,6 +118,17 @@ std::vector<uint64_t> EventQueue::Segments() const {
 }
 
 bool EventQueue::OpenSegment(uint64_t segment) {
+    // A segment made ready ahead has its room already: the writer pays a rename.
+    bool prepared = false;
+    {
+        std::lock_guard lock(m_preparedMutex);
+        if (m_prepared) {
+            std::error_code ec;
+            fs::rename(m_folder / kPreparedFile, SegmentPath(segment), ec);
+            prepared = !ec;
+            m_prepared = false;
+        }
+    }
     int fd = ::open(SegmentPath(segment).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     CloseSegment();
@@ -117,7 +136,7 @@ bool EventQueue::OpenSegment(uint64_t segment) {
     m_segment = segment;
     m_segmentLines = 0;
     struct stat info {};
-    m_used = ::fstat(fd, &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
+    m_used = ::fstat(fd, &info) == 0 && !prepared ? static_cast<size_t>(info.st_size) : 0;
     if (m_used > 0) {
         // A run that was killed left the room of its mapping: the text ends at the first zero.
         const size_t text = ReadFrom(SegmentPath(segment), 0).size();
@@ -125,9 +144,29 @@ bool EventQueue::OpenSegment(uint64_t segment) {
     }
 #if !defined(__EMSCRIPTEN__) // the page's files are copies in memory: lines go through write there
     // Without the mapping lines are written one by one, as they are on any failure below.
-    Reserve(kFirstMapBytes);
+    Reserve(prepared ? kPreparedBytes : kFirstMapBytes);
 #endif
     return true;
+}
+
+void EventQueue::PrepareSegment() {
+#if !defined(__EMSCRIPTEN__)
+    {
+        std::lock_guard lock(m_preparedMutex);
+        if (m_prepared) return;
+    }
+    const fs::path path = m_folder / kPreparedFile;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string& zeros = Zeros();
+    bool written = true;
+    for (size_t at = 0; at < kPreparedBytes && written; at += zeros.size())
+        written = ::pwrite(fd, zeros.data(), zeros.size(), static_cast<off_t>(at)) ==
+                  static_cast<ssize_t>(zeros.size());
+    ::close(fd);
+    std::lock_guard lock(m_preparedMutex);
+    m_prepared = written;
+#endif
 }
 
 void EventQueue::CloseSegment() {
@@ -154,12 +193,12 @@ bool EventQueue::Reserve(size_t bytes) {
     }
     // The room is written as zeros now: a full disk says so here, not with a fault when a page is
     // written, and the pages are in the file cache before a line lands on them.
-    static const std::string kZeros(64 * 1024, '\0');
+    const std::string& zeros = Zeros();
     struct stat info {};
     if (::fstat(m_fd, &info) != 0) return false;
     for (size_t at = static_cast<size_t>(info.st_size); at < size;) {
-        const size_t n = std::min(kZeros.size(), size - at);
-        if (::pwrite(m_fd, kZeros.data(), n, static_cast<off_t>(at)) != static_cast<ssize_t>(n)) return false;
+        const size_t n = std::min(zeros.size(), size - at);
+        if (::pwrite(m_fd, zeros.data(), n, static_cast<off_t>(at)) != static_cast<ssize_t>(n)) return false;
         at += n;
     }
     void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
@@ -184,11 +223,9 @@ bool EventQueue::Append(std::string_view line) {
     if (m_map) return false; // the disk has no room for the mapping to grow
     // One system call for the line and its newline: the reader never sees the line without it
     // once the call has returned, and a kill cannot split them.
-    char newline = '\n';
-    iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&newline, 1}};
-    const ssize_t want = static_cast<ssize_t>(line.size() + 1);
-    ssize_t written = ::pwritev(m_fd, parts, 2, static_cast<off_t>(m_used));
-    if (written != want) return false;
+    m_lineText.assign(line).push_back('\n');
+    const ssize_t written = ::pwrite(m_fd, m_lineText.data(), m_lineText.size(), static_cast<off_t>(m_used));
+    if (written != static_cast<ssize_t>(m_lineText.size())) return false;
     m_used += line.size() + 1;
     ++m_segmentLines;
     return true;

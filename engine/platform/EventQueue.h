@@ -45,6 +45,9 @@ public:
     /// Writer: appends one line (no newline or zero byte in it). False when the disk refused it.
     bool Append(std::string_view line);
 
+    /// Reader: makes the writer's next segment ready ahead, its room written, so that starting
+    /// one costs the writer a rename; does nothing when one is ready.
+    void PrepareSegment();
     /// Reader: up to `maxLines` whole lines from the cursor on; lines that are not JSON are skipped.
     Batch Peek(size_t maxLines);
     /// Reader: the lines up to `end` were delivered; segments wholly behind it are removed.
@@ -75,6 +78,10 @@ private:
     char* m_map = nullptr;     ///< the segment's file in memory, or none
     size_t m_mapBytes = 0;     ///< its size: the file's size while it is written
     size_t m_used = 0;         ///< bytes of text in it
+    std::string m_lineText;    ///< a line and its newline, when written without the mapping
+    // Both sides: a segment file made ready by the reader ("next.tmp").
+    std::mutex m_preparedMutex;
+    bool m_prepared = false;
     // Reader side, behind the mutex so that Dropped() can be asked from anywhere.
     mutable std::mutex m_mutex;
     Position m_cursor;

@@ -79,6 +79,7 @@ class ClickHouse:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        self.process.stdout.close()
 
 
 def run_desktop(*args):

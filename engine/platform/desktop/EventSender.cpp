@@ -66,6 +66,7 @@ void EventSender::Send() {
         }
         m_unnotified = 0;
         m_queue.DropOverflow();
+        m_queue.PrepareSegment();
         EventQueue::Batch batch = m_queue.Peek(m_options.batchLines);
         if (batch.lines.empty()) {
             if (!(batch.end == EventQueue::Position{})) m_queue.Commit(batch.end); // broken lines passed
