@@ -2,6 +2,7 @@
 
 #include "engine/platform/EventOutbox.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -10,24 +11,38 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-/// A whole-number parameter; the main sink keeps its values as text.
-bool WholeNumber(const Json& params, const char* name, long long& out) {
-    auto it = params.find(name);
-    if (it == params.end()) return false;
-    if (it->is_number_integer()) {
-        out = it->get<long long>();
-    } else if (it->is_string()) {
-        const std::string& text = it->get_ref<const std::string&>();
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-        if (ec != std::errc() || end != text.data() + text.size()) return false;
-    } else {
-        return false;
-    }
-    // The table's columns are 32-bit; one row out of range would refuse its whole batch.
-    return out >= std::numeric_limits<int32_t>::min() && out <= std::numeric_limits<int32_t>::max();
+/// The table's columns are 32-bit; one row out of range would refuse its whole batch.
+std::optional<long long> InColumn(long long value) {
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
+
+std::optional<long long> AnalyticsRow::WholeNumber(std::string_view text) {
+    long long out = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return InColumn(out);
+}
+
+std::optional<long long> AnalyticsRow::WholeNumber(const Json& params, const char* name) {
+    auto it = params.find(name);
+    if (it == params.end()) return std::nullopt;
+    if (it->is_number_integer()) return InColumn(it->get<long long>());
+    if (it->is_string()) return WholeNumber(it->get_ref<const std::string&>());
+    return std::nullopt;
+}
+
+void AnalyticsRow::AppendString(std::string& out, std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        AppendQuoted(out, text);
+        return;
+    }
+    // Beyond ASCII the text may not be valid UTF-8: the JSON library replaces what is not.
+    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 void AnalyticsRow::AppendQuoted(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -75,13 +90,14 @@ const char* AnalyticsRow::Platform() {
 
 std::string AnalyticsRow::Make(const std::string& eventId, uint64_t sequence, GameClock::TimePoint time,
                                std::string_view sink, std::string_view eventName, const Json& params) {
-    return Make(eventId, sequence, time, sink, eventName, params,
-                params.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return Make(eventId, sequence, time, sink, eventName,
+                params.dump(-1, ' ', false, Json::error_handler_t::replace), WholeNumber(params, "level"),
+                WholeNumber(params, "stage"));
 }
 
 std::string AnalyticsRow::Make(const std::string& eventId, uint64_t sequence, GameClock::TimePoint time,
-                               std::string_view sink, std::string_view eventName, const Json& params,
-                               std::string_view paramsText) {
+                               std::string_view sink, std::string_view eventName, std::string_view paramsText,
+                               std::optional<long long> level, std::optional<long long> stage) {
     // Written by hand, not through a JSON object: this runs on the main thread for every event.
     std::string row;
     row.reserve(200 + eventId.size() * 2 + eventName.size() + paramsText.size() * 5 / 4);
@@ -100,9 +116,8 @@ std::string AnalyticsRow::Make(const std::string& eventId, uint64_t sequence, Ga
     AppendQuoted(row, sink);
     row += ",\"event\":";
     AppendQuoted(row, eventName);
-    long long value = 0;
-    if (WholeNumber(params, "level", value)) row += ",\"level\":" + std::to_string(value);
-    if (WholeNumber(params, "stage", value)) row += ",\"stage\":" + std::to_string(value);
+    if (level) row.append(",\"level\":").append(std::to_string(*level));
+    if (stage) row.append(",\"stage\":").append(std::to_string(*stage));
     row += ",\"build\":\"" ARCPARK_VERSION "\",\"platform\":\"";
     row += Platform();
     row += "\",\"params\":";

@@ -11,14 +11,21 @@ EventLog::EventLog(std::string relativePath)
 
 void EventLog::Append(std::string_view eventName, const nlohmann::ordered_json& params) {
     using Json = nlohmann::ordered_json;
+    Append(eventName, params.dump(-1, ' ', false, Json::error_handler_t::replace),
+           AnalyticsRow::WholeNumber(params, "level"), AnalyticsRow::WholeNumber(params, "stage"));
+}
+
+void EventLog::Append(std::string_view eventName, std::string_view paramsText, std::optional<long long> level,
+                      std::optional<long long> stage) {
+    using Json = nlohmann::ordered_json;
     const GameClock::TimePoint now = GameClock::Now();
     const double seconds = std::chrono::duration<double>(now.time_since_epoch()).count();
     const uint64_t sequence = EventOutbox::NextSequence();
     const std::string id = EventOutbox::EventId(sequence);
-    const std::string paramsText = params.dump(-1, ' ', false, Json::error_handler_t::replace);
     // Queued before the file line: the delivery is what the studio counts.
     if (EventOutbox::IsDelivering())
-        EventOutbox::Append(AnalyticsRow::Make(id, sequence, now, m_sink, eventName, params, paramsText));
+        EventOutbox::Append(
+            AnalyticsRow::Make(id, sequence, now, m_sink, eventName, paramsText, level, stage));
     // Put together by hand: this runs on the main thread for every event.
     m_line.clear();
     m_line += "{\"t\":";
@@ -26,7 +33,7 @@ void EventLog::Append(std::string_view eventName, const nlohmann::ordered_json& 
     m_line += ",\"id\":";
     AnalyticsRow::AppendQuoted(m_line, id);
     m_line += ",\"event\":";
-    AnalyticsRow::AppendQuoted(m_line, eventName);
+    AnalyticsRow::AppendString(m_line, eventName);
     m_line += ",\"params\":";
     m_line += paramsText;
     m_line += '}';
