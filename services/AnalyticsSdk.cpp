@@ -40,7 +40,8 @@ void AnalyticsSdk::LogEvent(std::string_view eventName,
     text.assign("{");
     std::optional<long long> level, stage;
     for (size_t i = 0; i < params.size(); ++i) {
-        const auto& [name, value] = params[i];
+        const std::string& name = params[i].first; // not a structured binding: the lambda takes it
+        const std::string& value = params[i].second;
         if (std::any_of(params.begin() + static_cast<long>(i) + 1, params.end(),
                         [&](const auto& later) { return later.first == name; }))
             continue;
