@@ -41,7 +41,8 @@ void BM_LogOneEvent(benchmark::State& state, bool delivering) {
     Preferences::Close();
     Stats::Reset();
 }
-/// The durable part alone: one typical row into the queue on disk.
+/// The durable part alone: one typical row into the queue on disk. No sender makes segments ready
+/// ahead here, so this also pays for writing each segment's room.
 void BM_QueueOneRow(benchmark::State& state) {
     std::string error;
     EventQueue queue(g_dir / "queue", {}, error);

@@ -14,6 +14,8 @@
     if (source !== "") source = new URL(source, location.href).href;
     args.push("--remote-settings", source);
   }
+  // Where the events go (ClickHouse's HTTP address); without it the build's AnalyticsUrl.
+  if (params.has("analytics-url")) args.push("--analytics-url", params.get("analytics-url"));
   // Scripts and ad settings are files beside the page, copied in before the game starts.
   if (params.has("input")) {
     fetched.push([params.get("input"), "/page/input.txt"]);
@@ -54,6 +56,11 @@
   Module.print = function (text) { console.log(text); };
 
   window.arcpark.dumpPrefs = function () { return UTF8ToString(Module._ArcParkDumpPrefs()); };
+  // The analytics file of one sink ("main", "engine", "reporter"), as the game wrote it.
+  window.arcpark.analyticsFile = function (sink) {
+    var path = "/data/analytics/" + sink + ".jsonl";
+    return FS.analyzePath(path).exists ? FS.readFile(path, { encoding: "utf8" }) : "";
+  };
 
   // Copies of the store to IndexedDB: one at a time, half a second after a commit, at once when
   // the page is hidden. A closed tab can lose the commits of its last half second.

@@ -10,6 +10,9 @@
 #include <random>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,6 +29,7 @@ struct OutboxState {
     std::string sessionId;
     uint64_t nextSequence = 1;
     uint64_t reserved = 0; ///< numbers below this are taken on disk
+    int sequenceFd = -1;   ///< analytics/sequence, kept open
     std::unique_ptr<EventQueue> queue;
     std::unique_ptr<EventSender> sender;
     bool appendFailed = false; ///< said once per folder
@@ -68,6 +72,23 @@ std::string ReadSmallFile(const fs::path& path) {
     return text;
 }
 
+/// The number reserved so far, overwritten in place at a fixed width: one small write that a kill
+/// cannot split, where a file replaced by a rename would cost the frame far more.
+void SaveReserved(OutboxState& s) {
+    if (s.sequenceFd < 0) {
+        std::string error;
+        s.sequenceFd = DataDir::OpenOwnFile(s.root, fs::path("analytics") / "sequence",
+                                            O_WRONLY | O_CREAT | O_CLOEXEC, error);
+        if (s.sequenceFd < 0) return;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%020llu\n", static_cast<unsigned long long>(s.reserved));
+    if (::pwrite(s.sequenceFd, text, 21, 0) != 21) {
+        ::close(s.sequenceFd);
+        s.sequenceFd = -1;
+    }
+}
+
 bool IsInstallId(const std::string& text) {
     return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
@@ -99,8 +120,10 @@ void OpenDelivery(OutboxState& s) {
 OutboxState& Current() {
     OutboxState& s = State();
     const fs::path& root = DataDir::Path();
-    if (s.loaded && root == s.root) return s;
+    if (s.loaded && root.native() == s.root.native()) return s;
     StopSender(s, std::chrono::milliseconds(0));
+    if (s.sequenceFd >= 0) ::close(s.sequenceFd);
+    s.sequenceFd = -1;
     s.root = root;
     s.loaded = true;
     s.appendFailed = false;
@@ -163,7 +186,7 @@ uint64_t EventOutbox::NextSequence() {
     OutboxState& s = Current();
     if (s.nextSequence >= s.reserved) {
         s.reserved = s.nextSequence + kSequenceBlock;
-        if (s.ownFolder) WriteSmallFile(s.root / "analytics" / "sequence", std::to_string(s.reserved) + "\n");
+        if (s.ownFolder) SaveReserved(s);
     }
     return s.nextSequence++;
 }

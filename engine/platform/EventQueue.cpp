@@ -3,6 +3,7 @@
 #include "engine/platform/DataDir.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -11,7 +12,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/uio.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -29,13 +31,33 @@ bool ParseSegmentName(const std::string& name, uint64_t& segment) {
     return ec == std::errc() && end == last;
 }
 
+/// The text of a segment from `offset` on, up to its first zero byte: the room of the segment
+/// being written is zeros.
 std::string ReadFrom(const fs::path& path, uint64_t offset) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     in.seekg(static_cast<std::streamoff>(offset));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    std::string chunk(64 * 1024, '\0');
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        const std::string_view got(chunk.data(), static_cast<size_t>(in.gcount()));
+        const size_t zero = got.find('\0');
+        text.append(got.substr(0, zero));
+        if (zero != std::string_view::npos) break;
+    }
+    return text;
+}
+
+/// The first mapping of a segment; it doubles when the lines outgrow it.
+constexpr size_t kFirstMapBytes = 1 << 20;
+/// The room of a segment made ready ahead: 5000 typical rows.
+[[maybe_unused]] constexpr size_t kPreparedBytes = 4 << 20;
+constexpr const char* kPreparedFile = "next.tmp";
+
+/// What a segment's room is written with, a piece at a time.
+const std::string& Zeros() {
+    static const std::string zeros(64 * 1024, '\0');
+    return zeros;
 }
 
 size_t CountLines(std::string_view text) {
@@ -66,12 +88,16 @@ EventQueue::EventQueue(fs::path folder, Limits limits, std::string& error)
             m_segmentLines = lines;
             return;
         }
+        // Not filled on: cut to its text, so that only the reader's half line is left of it.
+        std::error_code ec;
+        if (fs::file_size(SegmentPath(newest), ec) > text.size())
+            fs::resize_file(SegmentPath(newest), text.size(), ec);
     }
     if (!OpenSegment(newest + 1)) error = SegmentPath(newest + 1).string() + ": " + std::strerror(errno);
 }
 
 EventQueue::~EventQueue() {
-    if (m_fd >= 0) ::close(m_fd);
+    CloseSegment();
 }
 
 fs::path EventQueue::SegmentPath(uint64_t segment) const {
@@ -92,25 +118,115 @@ std::vector<uint64_t> EventQueue::Segments() const {
 }
 
 bool EventQueue::OpenSegment(uint64_t segment) {
-    int fd = ::open(SegmentPath(segment).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // A segment made ready ahead has its room already: the writer pays a rename.
+    bool prepared = false;
+    {
+        std::lock_guard lock(m_preparedMutex);
+        if (m_prepared) {
+            std::error_code ec;
+            fs::rename(m_folder / kPreparedFile, SegmentPath(segment), ec);
+            prepared = !ec;
+            m_prepared = false;
+        }
+    }
+    int fd = ::open(SegmentPath(segment).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    if (m_fd >= 0) ::close(m_fd);
+    CloseSegment();
     m_fd = fd;
     m_segment = segment;
     m_segmentLines = 0;
+    struct stat info {};
+    m_used = ::fstat(fd, &info) == 0 && !prepared ? static_cast<size_t>(info.st_size) : 0;
+    if (m_used > 0) {
+        // A run that was killed left the room of its mapping: the text ends at the first zero.
+        const size_t text = ReadFrom(SegmentPath(segment), 0).size();
+        if (text < m_used && ::ftruncate(fd, static_cast<off_t>(text)) == 0) m_used = text;
+    }
+#if !defined(__EMSCRIPTEN__) // the page's files are copies in memory: lines go through write there
+    // Without the mapping lines are written one by one, as they are on any failure below.
+    Reserve(prepared ? kPreparedBytes : kFirstMapBytes);
+#endif
+    return true;
+}
+
+void EventQueue::PrepareSegment() {
+#if !defined(__EMSCRIPTEN__)
+    {
+        std::lock_guard lock(m_preparedMutex);
+        if (m_prepared) return;
+    }
+    const fs::path path = m_folder / kPreparedFile;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string& zeros = Zeros();
+    bool written = true;
+    for (size_t at = 0; at < kPreparedBytes && written; at += zeros.size())
+        written = ::pwrite(fd, zeros.data(), zeros.size(), static_cast<off_t>(at)) ==
+                  static_cast<ssize_t>(zeros.size());
+    ::close(fd);
+    std::lock_guard lock(m_preparedMutex);
+    m_prepared = written;
+#endif
+}
+
+void EventQueue::CloseSegment() {
+    if (m_fd < 0) return;
+    if (m_map) {
+        ::munmap(m_map, m_mapBytes);
+        m_map = nullptr;
+        m_mapBytes = 0;
+        // Done with: the room goes, the file is its text (a zero tail left reads as the end anyway).
+        [[maybe_unused]] const int cut = ::ftruncate(m_fd, static_cast<off_t>(m_used));
+    }
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+bool EventQueue::Reserve(size_t bytes) {
+    if (m_map && m_used + bytes <= m_mapBytes) return true;
+    size_t size = std::max(kFirstMapBytes, m_mapBytes);
+    while (size < m_used + bytes)
+        size *= 2;
+    if (m_map) {
+        ::munmap(m_map, m_mapBytes);
+        m_map = nullptr;
+    }
+    // The room is written as zeros now: a full disk says so here, not with a fault when a page is
+    // written, and the pages are in the file cache before a line lands on them.
+    const std::string& zeros = Zeros();
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0) return false;
+    for (size_t at = static_cast<size_t>(info.st_size); at < size;) {
+        const size_t n = std::min(zeros.size(), size - at);
+        if (::pwrite(m_fd, zeros.data(), n, static_cast<off_t>(at)) != static_cast<ssize_t>(n)) return false;
+        at += n;
+    }
+    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    if (map == MAP_FAILED) return false;
+    m_map = static_cast<char*>(map);
+    m_mapBytes = size;
     return true;
 }
 
 bool EventQueue::Append(std::string_view line) {
     if (m_fd < 0) return false;
     if (m_segmentLines >= m_limits.segmentLines && !OpenSegment(m_segment + 1)) return false;
+    if (m_map && Reserve(line.size() + 1)) {
+        // The newline last: a reader takes a line only up to the first zero, so never half of one.
+        std::memcpy(m_map + m_used, line.data(), line.size());
+        std::atomic_signal_fence(std::memory_order_release);
+        m_map[m_used + line.size()] = '\n';
+        m_used += line.size() + 1;
+        ++m_segmentLines;
+        return true;
+    }
+    if (m_map) return false; // the disk has no room for the mapping to grow
     // One system call for the line and its newline: the reader never sees the line without it
     // once the call has returned, and a kill cannot split them.
-    char newline = '\n';
-    iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&newline, 1}};
-    const ssize_t want = static_cast<ssize_t>(line.size() + 1);
-    ssize_t written = ::writev(m_fd, parts, 2);
-    if (written != want) return false;
+    m_lineText.assign(line).push_back('\n');
+    const ssize_t written = ::pwrite(m_fd, m_lineText.data(), m_lineText.size(), static_cast<off_t>(m_used));
+    if (written != static_cast<ssize_t>(m_lineText.size())) return false;
+    m_used += line.size() + 1;
     ++m_segmentLines;
     return true;
 }

@@ -12,6 +12,11 @@
 /// ("q-0000000001.jsonl", ...) of `Limits::segmentLines` lines each; a cursor file says how far
 /// the reader has got and how many lines were dropped. When more than `capacity` lines wait, the
 /// oldest whole segments are dropped and counted. One thread appends, one other thread reads.
+///
+/// The segment being written is mapped into memory (shared with its file), so that appending is a
+/// copy and no system call; its room is zeros, and text ends at the first zero byte. A line's
+/// newline is stored last, so a reader never takes a line that is still being copied. A finished
+/// segment is cut to its text. In the browser lines are written with `write`.
 class EventQueue {
 public:
     struct Limits {
@@ -37,9 +42,12 @@ public:
     EventQueue& operator=(const EventQueue&) = delete;
     bool IsOpen() const { return m_fd >= 0; }
 
-    /// Writer: appends one line (no newline in it). False when the disk refused it.
+    /// Writer: appends one line (no newline or zero byte in it). False when the disk refused it.
     bool Append(std::string_view line);
 
+    /// Reader: makes the writer's next segment ready ahead, its room written, so that starting
+    /// one costs the writer a rename; does nothing when one is ready.
+    void PrepareSegment();
     /// Reader: up to `maxLines` whole lines from the cursor on; lines that are not JSON are skipped.
     Batch Peek(size_t maxLines);
     /// Reader: the lines up to `end` were delivered; segments wholly behind it are removed.
@@ -56,6 +64,9 @@ private:
     std::filesystem::path SegmentPath(uint64_t segment) const;
     std::vector<uint64_t> Segments() const;
     bool OpenSegment(uint64_t segment);
+    void CloseSegment();
+    /// Room for `bytes` more in the segment's mapping.
+    bool Reserve(size_t bytes);
     void SaveCursor();
 
     std::filesystem::path m_folder;
@@ -64,6 +75,13 @@ private:
     int m_fd = -1;
     uint64_t m_segment = 0;    ///< the segment being written
     size_t m_segmentLines = 0; ///< lines in it
+    char* m_map = nullptr;     ///< the segment's file in memory, or none
+    size_t m_mapBytes = 0;     ///< its size: the file's size while it is written
+    size_t m_used = 0;         ///< bytes of text in it
+    std::string m_lineText;    ///< a line and its newline, when written without the mapping
+    // Both sides: a segment file made ready by the reader ("next.tmp").
+    std::mutex m_preparedMutex;
+    bool m_prepared = false;
     // Reader side, behind the mutex so that Dropped() can be asked from anywhere.
     mutable std::mutex m_mutex;
     Position m_cursor;

@@ -5,11 +5,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
-/// Posts the lines of an event queue to a ClickHouse server from its own thread, as
+struct emscripten_fetch_t;
+
+/// Posts the lines of an event queue to a ClickHouse server from its own thread (in the browser,
+/// from the page's timers with the browser's fetch), as
 /// `INSERT INTO arcpark.events FORMAT JSONEachRow` batches: when a batch is full, else every
 /// `interval`; after a failure it waits an exponentially growing, jittered delay. A batch leaves the
 /// queue only once the server has said 200, so a lost answer means the batch is sent again; the
@@ -44,10 +49,21 @@ public:
     Counters Read() const;
 
 private:
+    /// The insert's address below the server's, with `settings` ("name=value&") before the query.
+    static std::string InsertUrl(std::string base, std::string_view settings);
+    std::chrono::milliseconds RetryDelay();
+#if defined(__EMSCRIPTEN__)
+    static void Wake(void* ticket);
+    static void Answered(emscripten_fetch_t* fetch);
+    /// The next step in `after`; an earlier step still waiting is called off.
+    void Schedule(std::chrono::milliseconds after);
+    /// Posts the next batch, or waits for lines.
+    void Step();
+#else
     void Run();
     void Send();
     bool Post(const EventQueue::Batch& batch);
-    std::chrono::milliseconds RetryDelay();
+#endif
 
     EventQueue& m_queue;
     Options m_options;
@@ -64,5 +80,13 @@ private:
     std::atomic<uint64_t> m_failures{0};
     unsigned m_failuresInARow = 0;
     uint64_t m_jitter; ///< state of the jitter's own generator
+#if defined(__EMSCRIPTEN__)
+    // The page has no threads: the steps run from the browser's timers and fetch answers.
+    emscripten_fetch_t* m_fetch = nullptr; ///< the insert under way
+    EventQueue::Batch m_posted;            ///< its lines
+    std::string m_body;
+    uintptr_t m_ticket = 0; ///< of the one step that may run
+#else
     std::thread m_thread;
+#endif
 };

@@ -12,6 +12,7 @@
 #include "persistence/GameClock.h"
 #include "persistence/Stats.h"
 #include "services/ADs.h"
+#include "services/LineFile.h"
 #include "services/SocialSdk.h"
 #include "services/SoundsMan.h"
 #include "services/Vibro.h"
@@ -74,6 +75,7 @@ protected:
     /// Every event of one sink file ("main", "engine" or "reporter"), in the order written.
     std::vector<SinkEvent> Events(const std::string& sink) const {
         std::vector<SinkEvent> out;
+        LineFile::FlushAll();
         std::ifstream in(m_data.Path() / "analytics" / (sink + ".jsonl"));
         std::string line;
         while (std::getline(in, line)) {

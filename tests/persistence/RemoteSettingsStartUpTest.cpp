@@ -9,6 +9,7 @@
 #include "engine/platform/AdNetwork.h"
 #include "engine/platform/RemoteSettings.h"
 #include "persistence/CoreConfig.h"
+#include "services/LineFile.h"
 #include "ui/UIProc.h"
 #include "ui/wndGameWin.h"
 
@@ -25,6 +26,7 @@ namespace {
 /// Events of one sink file of a data folder, typed ("engine").
 std::vector<nlohmann::json> EventsNamed(const fs::path& data, const std::string& name) {
     std::vector<nlohmann::json> out;
+    LineFile::FlushAll(); // games run in this process too
     std::ifstream in(data / "analytics" / "engine.jsonl");
     for (std::string line; std::getline(in, line);) {
         auto j = nlohmann::json::parse(line);

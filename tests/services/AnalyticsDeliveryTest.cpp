@@ -4,6 +4,7 @@
 
 #include "engine/platform/EventOutbox.h"
 #include "services/Analytics.h"
+#include "services/LineFile.h"
 
 #include <csignal>
 #include <map>
@@ -16,6 +17,7 @@ namespace fs = std::filesystem;
 /// What the game wrote to its files: every event by id, as "sink event params".
 std::map<std::string, std::string> FileEvents(const fs::path& data) {
     std::map<std::string, std::string> out;
+    LineFile::FlushAll(); // the game in this process
     for (const char* sink : {"main", "engine", "reporter"}) {
         std::ifstream in(data / "analytics" / (std::string(sink) + ".jsonl"));
         std::string line;
@@ -26,6 +28,30 @@ std::map<std::string, std::string> FileEvents(const fs::path& data) {
                                             j.at("params").dump())
                             .second)
                 << "id " << id << " given twice";
+        }
+    }
+    return out;
+}
+
+/// The event ids waiting in the delivery queue of a data folder.
+std::set<std::string> QueuedIds(const fs::path& data) {
+    std::set<std::string> out;
+    std::ifstream cursorFile(data / "analytics" / "outbox" / "cursor");
+    unsigned long long segment = 0, offset = 0;
+    cursorFile >> segment >> offset;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(data / "analytics" / "outbox", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("q-")) continue;
+        const unsigned long long number = std::stoull(name.substr(2, 10));
+        if (number < segment) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        if (number == segment) in.seekg(static_cast<std::streamoff>(offset));
+        for (std::string line; std::getline(in, line);) {
+            const size_t zero = line.find('\0');
+            if (zero != std::string::npos) line.resize(zero); // the room after the text
+            if (!line.empty()) out.insert(nlohmann::json::parse(line).at("event_id").get<std::string>());
+            if (zero != std::string::npos) break;
         }
     }
     return out;
@@ -165,6 +191,17 @@ TEST_F(DeliveryFromTheCommandLine, AGameKilledWhileSendingLosesNothingAndCountsN
     EXPECT_LT(arrived, static_cast<long long>(firstRun))
         << "events were still waiting when the game was killed";
 
+    // The files are written a moment after the queue: the kill may have cost them the last
+    // moment's lines, never the queue.
+    std::set<std::string> firstRunIds = QueuedIds(m_data.Path());
+    for (const auto& [id, text] : StoreEvents(m_server, false))
+        firstRunIds.insert(id);
+    for (const auto& [id, text] : FileEvents(m_data.Path()))
+        EXPECT_TRUE(firstRunIds.contains(id)) << id << " is in the files, neither queued nor delivered";
+    ASSERT_GE(firstRunIds.size(), firstRun);
+    const size_t onlyQueued = firstRunIds.size() - firstRun;
+    EXPECT_LT(onlyQueued, 100u) << "far more than a moment of lines missing from the files";
+
     // As if the answers to every insert so far had been lost: the next start sends them again.
     std::ofstream(m_data.Path() / "analytics" / "outbox" / "cursor", std::ios::trunc) << "0 0 0\n";
     std::string command;
@@ -175,9 +212,16 @@ TEST_F(DeliveryFromTheCommandLine, AGameKilledWhileSendingLosesNothingAndCountsN
 
     auto files = FileEvents(m_data.Path());
     EXPECT_GT(files.size(), firstRun) << "the second run logged events of its own, under new ids";
-    ExpectExactlyOnce(files, StoreEvents(m_server, true));
+    const auto store = StoreEvents(m_server, true);
+    for (const auto& [id, text] : files) {
+        auto [first, last] = store.equal_range(id);
+        ASSERT_EQ(std::distance(first, last), 1) << id << " " << text;
+        EXPECT_EQ(first->second, text) << id;
+    }
+    EXPECT_EQ(store.size(), files.size() + onlyQueued)
+        << "besides the files' events, only those the kill kept from the files";
     EXPECT_EQ(m_server.Count("SELECT uniqExact(event_id) FROM arcpark.events"),
-              static_cast<long long>(files.size()));
+              static_cast<long long>(store.size()));
 }
 
 TEST(DeliveryAddress, OneThatIsNotHttpIsRefusedWithoutBeingEchoed) {
@@ -189,6 +233,22 @@ TEST(DeliveryAddress, OneThatIsNotHttpIsRefusedWithoutBeingEchoed) {
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("secret"), std::string::npos) << "the address may hold credentials";
+}
+
+TEST(DeliveryQueue, AfterACleanExitTheFilesHoldEveryEventTheQueueHolds) {
+    // No server: every row stays queued, so the queue is the record of what was logged.
+    TempDir data, files;
+    files.Write("play.txt", Presses(60));
+    ShellRun run = RunShell(std::string(ARCPARK_EXE) + " --headless --seconds 60 --input '" +
+                            (files.Path() / "play.txt").string() + "' --data-dir '" + data.Path().string() +
+                            "' --analytics-url http://127.0.0.1:9");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::set<std::string> inFiles;
+    for (const auto& [id, text] : FileEvents(data.Path()))
+        inFiles.insert(id);
+    const std::set<std::string> queued = QueuedIds(data.Path());
+    EXPECT_GT(queued.size(), 10u) << "the session logged events";
+    EXPECT_EQ(inFiles, queued) << "the files' last lines were written before the game ended";
 }
 
 /// The real game scene in this process, delivering to a store with short waits.

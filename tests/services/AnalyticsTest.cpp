@@ -2,7 +2,9 @@
 
 #include "persistence/CoreConfig.h"
 #include "services/Analytics.h"
+#include "services/AnalyticsSdk.h"
 #include "services/EventReporter.h"
+#include "services/LineFile.h"
 
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,7 @@ namespace {
 using AnalyticsSinks = FreshPlayer;
 
 std::string FileText(const std::filesystem::path& p) {
+    LineFile::FlushAll();
     std::ifstream in(p);
     std::stringstream s;
     s << in.rdbuf();
@@ -39,6 +42,19 @@ TEST_F(AnalyticsSinks, ParametersKeepTheirOrderAndGainTheDay) {
     EXPECT_NE(reporter.find(R"("params":{"ad_type":"rewarded","placement":"skip","day":3})"),
               std::string::npos)
         << reporter;
+}
+
+TEST_F(AnalyticsSinks, TheMainSinksTextValuesReadBackWhateverTheyHold) {
+    AnalyticsSdk::LogEvent("ODD", {{"quote", "a \"b\" \\ c\n\t\x01"},
+                                   {"accent", "\xc3\xa9t\xc3\xa9"},
+                                   {"broken", "ab\xff"},
+                                   {"level", "7"},
+                                   {"level", "8"}});
+    const nlohmann::json want = {{"quote", "a \"b\" \\ c\n\t\x01"},
+                                 {"accent", "\xc3\xa9t\xc3\xa9"},
+                                 {"broken", "ab\xef\xbf\xbd"},
+                                 {"level", "8"}};
+    EXPECT_EQ(Last("main", "ODD").params, want) << "a name given twice keeps its last value";
 }
 
 TEST_F(AnalyticsSinks, ACallersOwnDayIsReplacedNotLost) {

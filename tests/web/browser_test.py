@@ -1,17 +1,23 @@
 """The browser build in a real headless Chromium, driven over the DevTools protocol: the page
 starts, draws what the desktop draws, takes a real touch, keeps progress in IndexedDB across a
-reload, replays a pointer script as headless does, and plays offline from its service worker.
+reload, replays a pointer script as headless does, plays offline from its service worker, and
+delivers its analytics events to a ClickHouse server once each.
 
 Usage: browser_test.py --site build/web --arcpark build/debug/arcpark [unittest arguments]
 Exits 77 (skipped) when there is no chromium or no web build."""
 import argparse
 import json
 import os
+import shutil
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
@@ -28,6 +34,52 @@ CLOCK_KEYS = {"clock_latest", "first_start_day"}
 
 def played(prefs):
     return {k: v for k, v in prefs.items() if k not in CLOCK_KEYS}
+
+
+def free_ports(count):
+    """A loopback port that is free now with the `count - 1` after it free too."""
+    for _ in range(50):
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            first = probe.getsockname()[1]
+        if first + count > 65535:
+            continue
+        try:
+            for port in range(first, first + count):
+                with socket.socket() as s:
+                    s.bind(("127.0.0.1", port))
+            return first
+        except OSError:
+            continue
+    raise RuntimeError("no free loopback ports")
+
+
+class ClickHouse:
+    """scripts/analytics-server on free ports with its data in `folder`."""
+
+    def __init__(self, folder):
+        env = dict(os.environ, ARCPARK_CLICKHOUSE_PORT=str(free_ports(3)))
+        script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "analytics-server")
+        self.process = subprocess.Popen([script, folder], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True)
+        self.url = self.process.stdout.readline().strip()
+        if not self.url.startswith("http://"):
+            self.stop()
+            raise RuntimeError("analytics-server did not start: " + self.url)
+
+    def query(self, sql):
+        with urllib.request.urlopen(self.url + "/?" + urllib.parse.urlencode({"query": sql}), timeout=30) as r:
+            return r.read().decode()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()
 
 
 def run_desktop(*args):
@@ -119,6 +171,51 @@ class BrowserTest(unittest.TestCase):
         time.sleep(0.5)
         self.assertEqual(self.browser.wait_running(), "running", self.console())
         self.assertEqual(self.prefs()["curr_level"]["value"], 2)
+
+    def test_the_events_of_a_parked_level_reach_clickhouse_once_each(self):
+        if not shutil.which("clickhouse-server"):
+            self.skipTest("no clickhouse-server here (scripts/deps installs it)")
+        store = ClickHouse(os.path.join(self.temp.name, "store"))
+        try:
+            self.browser.enable_touch()
+            self.open("?analytics-url=" + urllib.parse.quote(store.url, safe=""))
+            time.sleep(2)  # the menu takes presses a moment after it shows
+            self.browser.touch("touchStart", 270, 480)
+            time.sleep(0.3)
+            self.browser.touch("touchEnd", 270, 480)
+            self.assertTrue(self.browser.wait_for(
+                "JSON.parse(window.arcpark.dumpPrefs()).curr_level?.value === 2", timeout=30),
+                "level 1 parked: " + json.dumps(self.prefs()))
+
+            def page_events():
+                events = {}
+                for sink in ("main", "engine", "reporter"):
+                    text = self.browser.evaluate("window.arcpark.analyticsFile('%s')" % sink)
+                    for line in text.splitlines():
+                        event = json.loads(line)
+                        self.assertNotIn(event["id"], events, "an id given twice")
+                        events[event["id"]] = (sink, event["event"])
+                return events
+
+            def stored():
+                rows = store.query("SELECT event_id, sink, event FROM arcpark.events FINAL FORMAT TSV")
+                return {line.split("\t")[0]: tuple(line.split("\t")[1:]) for line in rows.splitlines()}
+
+            logged = page_events()
+            self.assertIn(("main", "LEVEL_COMPL"), set(logged.values()), logged)
+            # Batches go every two seconds; the page's frames go on meanwhile.
+            deadline = time.time() + 30
+            while not set(logged) <= set(stored()) and time.time() < deadline:
+                time.sleep(0.5)
+                logged = page_events()
+            time.sleep(2.5)  # one more round: nothing may come twice
+            logged = page_events()
+            self.assertEqual(stored(), logged, self.console())
+            self.assertEqual(int(store.query("SELECT count() FROM arcpark.events")), len(logged),
+                             "no row arrived twice")
+            self.assertEqual(store.query("SELECT DISTINCT platform FROM arcpark.events"), "web\n")
+        finally:
+            store.stop()
 
     def test_a_damaged_store_is_moved_aside_and_the_game_starts_fresh(self):
         self.open()

@@ -13,16 +13,10 @@ int CheckAbort(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
-std::string InsertUrl(std::string base) {
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return base + "/?query=INSERT%20INTO%20arcpark.events%20FORMAT%20JSONEachRow";
-}
-
 } // namespace
 
 EventSender::EventSender(EventQueue& queue, Options options)
-    : m_queue(queue), m_options(std::move(options)), m_insertUrl(InsertUrl(m_options.url)),
+    : m_queue(queue), m_options(std::move(options)), m_insertUrl(InsertUrl(m_options.url, "")),
       m_jitter(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) | 1) {
     m_thread = std::thread([this] { Run(); });
 }
@@ -52,23 +46,6 @@ void EventSender::Stop(std::chrono::milliseconds flushFor) {
     m_thread.join();
 }
 
-EventSender::Counters EventSender::Read() const {
-    return {m_sentLines.load(), m_failures.load(), m_queue.Dropped()};
-}
-
-std::chrono::milliseconds EventSender::RetryDelay() {
-    const unsigned doublings = std::min(m_failuresInARow - 1, 20u);
-    const std::chrono::milliseconds grown = std::min(
-        m_options.longestRetry, std::chrono::milliseconds(m_options.firstRetry.count() << doublings));
-    // Jitter from half to the whole delay, so that many games coming back after an outage spread
-    // their retries.
-    m_jitter ^= m_jitter << 13;
-    m_jitter ^= m_jitter >> 7;
-    m_jitter ^= m_jitter << 17;
-    const double share = 0.5 + 0.5 * static_cast<double>(m_jitter % 1000) / 999.0;
-    return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(grown.count()) * share));
-}
-
 void EventSender::Run() {
     Send();
     std::lock_guard lock(m_mutex);
@@ -89,6 +66,7 @@ void EventSender::Send() {
         }
         m_unnotified = 0;
         m_queue.DropOverflow();
+        m_queue.PrepareSegment();
         EventQueue::Batch batch = m_queue.Peek(m_options.batchLines);
         if (batch.lines.empty()) {
             if (!(batch.end == EventQueue::Position{})) m_queue.Commit(batch.end); // broken lines passed

@@ -4,6 +4,8 @@
 #include "engine/platform/EventOutbox.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +89,32 @@ TEST(EventQueue, BrokenLinesAreSkippedAndANewRunNeverWritesOntoHalfALine) {
     EXPECT_EQ(batch.lines, (std::vector<std::string>{Row(1), Row(2), Row(4), Row(6)}));
     queue.Commit(batch.end);
     EXPECT_EQ(queue.Dropped(), 3u) << "the line that is not JSON and the two halves";
+}
+
+TEST(EventQueue, AKilledWriterLeavesEveryLineItAppendedAndTheNextRunGoesOnAfterThem) {
+    TempDir dir;
+    const EventQueue::Limits limits{.capacity = 100, .segmentLines = 3};
+    // The child appends and dies without closing the queue, as under kill -9: the segment it
+    // wrote is still as large as its mapping, zeros after the text.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string error;
+        EventQueue queue(dir.Path(), limits, error);
+        for (int n = 1; n <= 7; ++n)
+            if (!queue.Append(Row(n))) ::_exit(1);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string error;
+    EventQueue queue(dir.Path(), limits, error);
+    ASSERT_TRUE(queue.IsOpen()) << error;
+    ASSERT_TRUE(queue.Append(Row(8)));
+    EventQueue::Batch batch = queue.Peek(100);
+    EXPECT_EQ(batch.lines, Rows(1, 8));
+    queue.Commit(batch.end);
+    EXPECT_EQ(queue.Dropped(), 0u) << "the room after the text is no broken line";
 }
 
 class Outbox : public ::testing::Test {
