@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25 // the kernel's value (Linux 6.1); older C library headers lack it
+#endif
 
 namespace {
 
@@ -79,8 +84,8 @@ bool StageReady(int stage) {
     return c && c->isReady && c->m_index == stage && part && part->m_isPartActive && !part->IsReady();
 }
 
-bool HasTraffic(LevelPart& part) {
-    SceneObject& root = part.GetSceneObject();
+bool HasTraffic(const LevelPart& part) {
+    const SceneObject& root = part.GetSceneObject();
     return !root.GetComponentsInChildren<MoveBetweenPoints>(true).empty() ||
            !root.GetComponentsInChildren<QuaternionRotate>(true).empty();
 }
@@ -91,6 +96,15 @@ void TakeTrafficAway(LevelPart& part) {
         mover->GetSceneObject().SetActive(false);
     for (auto* swing : root.GetComponentsInChildren<QuaternionRotate>(true))
         swing->GetSceneObject().SetActive(false);
+}
+
+/// About how long a level takes to solve, from its template: a stage with traffic has its
+/// press times scanned besides its drags, about three times the tries of a still one.
+int SolvingWeight(const Prefab& level) {
+    int weight = 0;
+    for (const LevelPart* part : level.Root().GetComponentsInChildren<LevelPart>(true))
+        weight += HasTraffic(*part) ? 3 : 1;
+    return weight;
 }
 
 /// A pointer event as a script line will replay it: the game time of the frame that applied it.
@@ -145,6 +159,27 @@ LevelSolver::Outcome PlayShot(App& app, int level, int stage, const Shot& shot, 
     const bool finished = Stats::Instance().level() > level;
     out.parks = !out.crashed && game && !game->m_gameOver && (controller->m_index > stage || finished);
     return out;
+}
+
+/// Moves the private memory of this process onto 2 MB pages where it can, before a stage's tries
+/// fork from it: a fork then copies one page table entry for each 2 MB instead of 512, and each
+/// try's exit has as few to take down.
+void GatherIntoHugePages() {
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t lo = 0, hi = 0;
+        unsigned long long offset = 0, inode = 0;
+        char perms[8] = {}, device[16] = {}, name[32] = {};
+        const int fields = std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %7s %llx %15s %llu %31s", &lo,
+                                       &hi, perms, &offset, device, &inode, name);
+        // Anonymous and the heap only: not the stack, nor files or shared memory.
+        const bool anonymous = fields == 6 || (fields == 7 && std::strcmp(name, "[heap]") == 0);
+        if (fields < 6 || !anonymous || inode != 0 || std::strcmp(perms, "rw-p") != 0) continue;
+        const uintptr_t first = (lo + kHuge - 1) & ~(kHuge - 1), last = hi & ~(kHuge - 1);
+        // Without the advice the copies stay small pages; a refusal only costs the time saved.
+        if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_COLLAPSE);
+    }
 }
 
 /// fork(), waiting a moment while the system is out of processes; says so when it gives up.
@@ -413,6 +448,57 @@ struct StageAnswer {
     LevelSolver::Outcome missOutcome;
 };
 
+/// The outcome of the answer's shot and the width of the run of parking drags it lies in, at its
+/// press time, measured from the current state of the game.
+void MeasureDragWindowHere(App& app, int level, int stage, StageAnswer& a) {
+    const int half = Screen::Width() / 2;
+    const int drag = a.shot.drag, wait = a.shot.wait;
+    Tried drags;
+    auto dragShot = [&](int d) { return Shot{d, wait, false}; };
+    Scan around{-half, half, drag, kDragStep, kDragBatch, 0};
+    around.firstRun = true;
+    auto dragRuns = ScanWindows(app, level, stage, around, drags, dragShot);
+    auto it = drags.find(drag);
+    a.outcome = it != drags.end() ? it->second : PlayTries(app, level, stage, {a.shot})[0];
+    for (const Window& w : dragRuns)
+        if (drag >= w.lo && drag <= w.hi) a.dragWindow = w.Width();
+}
+
+/// Every try of the drag scan presses at the same moment. One copy of the game run on to that
+/// moment forks them all, batch after batch, where each batch would otherwise run a copy of the
+/// clock on from the stage's ready state.
+void MeasureDragWindow(App& app, int level, int stage, StageAnswer& a) {
+    if (a.shot.wait == s_frame) return MeasureDragWindowHere(app, level, stage, a);
+    struct Measured {
+        int done = 0;
+        int dragWindow = 0;
+        LevelSolver::Outcome outcome;
+    };
+    Measured* measured = SharedArray<Measured>(1);
+    if (!measured) return MeasureDragWindowHere(app, level, stage, a);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (const pid_t pid = Fork(); pid == 0) {
+        for (; s_frame < a.shot.wait; ++s_frame)
+            app.StepFrame(App::kHeadlessFrameTime);
+        MeasureDragWindowHere(app, level, stage, a);
+        measured->outcome = a.outcome;
+        measured->dragWindow = a.dragWindow;
+        measured->done = 1;
+        _exit(0);
+    } else if (pid > 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // A copy that could not start or died leaves the shot unplayed: it does not count as parking.
+    if (measured->done) {
+        a.outcome = measured->outcome;
+        a.dragWindow = measured->dragWindow;
+    }
+    FreeShared(measured, 1);
+}
+
 /// The answer for the ready stage: the drag in the middle of the widest run of parking drags and,
 /// with traffic, the press time in the middle of a run of parking press times at that drag.
 StageAnswer SolveStage(App& app, int level, int stage) {
@@ -505,16 +591,8 @@ StageAnswer SolveStage(App& app, int level, int stage) {
                     break;
                 }
         }
-        Tried drags;
-        auto dragShot = [&](int d) { return Shot{d, wait, false}; };
-        Scan around{-half, half, drag, kDragStep, kDragBatch, 0};
-        around.firstRun = true;
-        auto dragRuns = ScanWindows(app, level, stage, around, drags, dragShot);
         a.shot = {drag, wait, false};
-        auto it = drags.find(drag);
-        a.outcome = it != drags.end() ? it->second : PlayTries(app, level, stage, {a.shot})[0];
-        for (const Window& w : dragRuns)
-            if (drag >= w.lo && drag <= w.hi) a.dragWindow = w.Width();
+        MeasureDragWindow(app, level, stage, a);
         if (!a.outcome.parks) continue;
         const bool fair = a.dragWindow >= needPx && (!a.anyMiss || a.pressWindow >= needFrames);
         if (fair) return a;
@@ -632,6 +710,7 @@ int SolveLevel(int level, int fd, const std::string& scriptPath) {
         // Every press comes at least this late, so the tries fork from here.
         app.RunFrames(kFirstWait);
         s_frame = kFirstWait;
+        GatherIntoHugePages();
         StageAnswer answer = SolveStage(app, level, stage);
         std::string line;
         if (!Report(line, level, stage, answer)) result = 1;
@@ -664,12 +743,45 @@ int SolveLevel(int level, int fd, const std::string& scriptPath) {
     return result;
 }
 
-/// Runs `body` in a forked copy of this process; its exit code.
-int InChild(const std::function<int()>& body) {
+/// Writes all of `size` bytes to `fd`; false when it cannot.
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+/// Everything that comes out of `fd` until it closes.
+std::string ReadAll(int fd) {
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return text;
+        text.append(buf, static_cast<size_t>(n));
+    }
+}
+
+/// Runs `body` in a forked copy of this process; its exit code. What the copy writes to the pipe
+/// `fds` ends in `output`.
+int InChild(const int fds[2], const std::function<int()>& body, std::string& output) {
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
-    if (pid == 0) _exit(body());
+    if (pid == 0) {
+        close(fds[0]);
+        const int code = body();
+        close(fds[1]);
+        _exit(code);
+    }
+    close(fds[1]);
+    if (pid >= 0) output = ReadAll(fds[0]);
+    close(fds[0]);
     if (pid < 0) return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -759,29 +871,45 @@ int LevelSolver::Run(const Options& options) {
         return 1;
     }
     // The level count comes from a copy, so every level starts from this process's untouched state.
+    // The copy also weighs each level, written to the pipe while this process reads it.
     int* count = SharedArray<int>(1);
+    int weightPipe[2];
+    if (!count || pipe(weightPipe) != 0) {
+        std::fprintf(stderr, "arcpark: cannot start a solver process: %s\n", std::strerror(errno));
+        return 1;
+    }
     *count = -1;
-    const int loaded = InChild([&] {
-        App app;
-        std::string error;
-        if (!LoadGame(app, error)) {
-            std::fprintf(stderr, "arcpark: %s\n", error.c_str());
-            return 3;
-        }
-        const AssetCointainer* assets = AssetCointainer::Instance();
-        // The game reads a level only when it is played; a solve reads them all, so that a broken
-        // one stops it at once with the file's own fault.
-        for (int i = 0; assets && i < assets->LevelCount(); ++i) {
-            if (!assets->GetLevel(i, error)) {
+    std::string weightText;
+    const int loaded = InChild(
+        weightPipe,
+        [&] {
+            App app;
+            std::string error;
+            if (!LoadGame(app, error)) {
                 std::fprintf(stderr, "arcpark: %s\n", error.c_str());
                 return 3;
             }
-        }
-        *count = assets ? assets->LevelCount() : 0;
-        return 0;
-    });
+            const AssetCointainer* assets = AssetCointainer::Instance();
+            // The game reads a level only when it is played; a solve reads them all, so that a broken
+            // one stops it at once with the file's own fault.
+            std::vector<int> weights;
+            for (int i = 0; assets && i < assets->LevelCount(); ++i) {
+                const auto prefab = assets->GetLevel(i, error);
+                if (!prefab) {
+                    std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+                    return 3;
+                }
+                weights.push_back(SolvingWeight(*prefab));
+            }
+            WriteAll(weightPipe[1], weights.data(), weights.size() * sizeof(int));
+            *count = assets ? assets->LevelCount() : 0;
+            return 0;
+        },
+        weightText);
     const int levels = *count;
     FreeShared(count, 1);
+    std::vector<int> weights(static_cast<size_t>(std::max(levels, 0)));
+    std::memcpy(weights.data(), weightText.data(), std::min(weightText.size(), weights.size() * sizeof(int)));
     if (loaded != 0 || levels <= 0) {
         if (loaded == 0) std::fprintf(stderr, "arcpark: the game scene ships no levels\n");
         return 3;
@@ -795,11 +923,19 @@ int LevelSolver::Run(const Options& options) {
          ++n)
         workers.emplace_back().level = n;
 
+    // The heaviest levels start first, so that the last to finish is a light one; the lines still
+    // come out in level order.
+    std::vector<size_t> startOrder(workers.size());
+    for (size_t i = 0; i < startOrder.size(); ++i)
+        startOrder[i] = i;
+    auto weightOf = [&](size_t i) { return weights[static_cast<size_t>(workers[i].level - 1)]; };
+    std::stable_sort(startOrder.begin(), startOrder.end(),
+                     [&](size_t a, size_t b) { return weightOf(a) > weightOf(b); });
     size_t next = 0, printed = 0;
     int running = 0, result = 0;
     while (printed < workers.size()) {
         while (running < jobs && next < workers.size()) {
-            Worker& w = workers[next++];
+            Worker& w = workers[startOrder[next++]];
             int pipeFds[2];
             if (pipe(pipeFds) != 0) {
                 std::fprintf(stderr, "arcpark: cannot start a solver process: %s\n", std::strerror(errno));
