@@ -165,7 +165,8 @@ LevelSolver::Outcome PlayShot(App& app, int level, int stage, const Shot& shot, 
 /// fork from it: a fork then copies one page table entry for each 2 MB instead of 512, and each
 /// try's exit has as few to take down.
 void GatherIntoHugePages() {
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20, kLargest = uintptr_t{1} << 30;
+    std::vector<unsigned char> resident(kHuge / static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)));
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);) {
         uintptr_t lo = 0, hi = 0;
@@ -176,9 +177,18 @@ void GatherIntoHugePages() {
         // Anonymous and the heap only: not the stack, nor files or shared memory.
         const bool anonymous = fields == 6 || (fields == 7 && std::strcmp(name, "[heap]") == 0);
         if (fields < 6 || !anonymous || inode != 0 || std::strcmp(perms, "rw-p") != 0) continue;
-        const uintptr_t first = (lo + kHuge - 1) & ~(kHuge - 1), last = hi & ~(kHuge - 1);
-        // Without the advice the copies stay small pages; a refusal only costs the time saved.
-        if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_COLLAPSE);
+        // A mapping that large is a reservation (the address sanitizer's shadow, for one), mostly empty.
+        if (hi - lo > kLargest) continue;
+        for (uintptr_t at = (lo + kHuge - 1) & ~(kHuge - 1); at + kHuge <= hi; at += kHuge) {
+            // Only 2 MB that are mostly in use already: a collapse fills the rest.
+            void* chunk = reinterpret_cast<void*>(at);
+            if (mincore(chunk, kHuge, resident.data()) != 0) continue;
+            if (std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }) <
+                static_cast<long>(resident.size() / 2))
+                continue;
+            // Refused, the copies stay on small pages: slower, no different.
+            madvise(chunk, kHuge, MADV_COLLAPSE);
+        }
     }
 }
 
