@@ -941,10 +941,13 @@ int LevelSolver::Run(const Options& options) {
     auto weightOf = [&](size_t i) { return weights[static_cast<size_t>(workers[i].level - 1)]; };
     std::stable_sort(startOrder.begin(), startOrder.end(),
                      [&](size_t a, size_t b) { return weightOf(a) > weightOf(b); });
+    // A level spends most of its time waiting for its tries, a batch at a time, so twice as many
+    // levels as slots keep every slot busy to the end; the slots bound the tries played at once.
+    const int levelsAtOnce = jobs == 1 ? 1 : 2 * jobs;
     size_t next = 0, printed = 0;
     int running = 0, result = 0;
     while (printed < workers.size()) {
-        while (running < jobs && next < workers.size()) {
+        while (running < levelsAtOnce && next < workers.size()) {
             Worker& w = workers[startOrder[next++]];
             int pipeFds[2];
             if (pipe(pipeFds) != 0) {
