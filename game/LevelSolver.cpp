@@ -56,6 +56,7 @@ constexpr int kAimFrames = 30;      ///< the finger held on the drag, long enoug
 constexpr int kCheckFrames = 69;    ///< release to just before the parking check (1.2 s)
 constexpr int kVerdictFrames = 111; ///< release to just after the stage's outcome (1.8 s)
 constexpr int kReadyLimit = 10 * kFps;
+constexpr int kClockFrames = 150; ///< frames that cost about a fork and an exit
 constexpr int kDragBatch = 8;
 constexpr int kWaitBatch = 10;
 constexpr size_t kCandidates = 5; ///< drags whose press times are scanned on a stage with traffic
@@ -230,10 +231,11 @@ struct TryResult {
 /// Frames since the ready stage's moment that the solving process has run.
 int s_frame = 0;
 
-/// Forks one copy of this process for each shot at its press time, running the clock forward from
-/// `frame`, and waits for them all.
-void ForkShots(App& app, int level, int stage, const std::vector<Shot>& shots, int frame,
-               TryResult* results) {
+/// Forks one copy of this process for each shot, runs the clock forward from `frame` to the shot's
+/// press time (here between the forks, or with `eachRunsItsClock` in each copy), and waits for them
+/// all.
+void ForkShots(App& app, int level, int stage, const std::vector<Shot>& shots, int frame, TryResult* results,
+               bool eachRunsItsClock) {
     std::vector<size_t> order(shots.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -241,11 +243,13 @@ void ForkShots(App& app, int level, int stage, const std::vector<Shot>& shots, i
                      [&](size_t a, size_t b) { return shots[a].wait < shots[b].wait; });
     std::map<pid_t, size_t> running;
     for (size_t i : order) {
-        for (; frame < shots[i].wait; ++frame)
+        for (; !eachRunsItsClock && frame < shots[i].wait; ++frame)
             app.StepFrame(App::kHeadlessFrameTime);
         TakeSlot();
         const pid_t pid = Fork();
         if (pid == 0) {
+            for (; frame < shots[i].wait; ++frame)
+                app.StepFrame(App::kHeadlessFrameTime);
             results[i].outcome = PlayShot(app, level, stage, shots[i], true, nullptr);
             results[i].done = 1;
             sem_post(s_slots);
@@ -274,11 +278,18 @@ std::vector<LevelSolver::Outcome> PlayTries(App& app, int level, int stage, cons
     if (!results) return outcomes;
     std::fflush(stdout);
     std::fflush(stderr);
-    const bool now = std::all_of(shots.begin(), shots.end(), [](const Shot& s) { return s.wait == s_frame; });
-    if (now) {
-        ForkShots(app, level, stage, shots, s_frame, results);
+    // A copy that only runs the clock on for the others costs a fork and an exit. Unless the frames
+    // the tries would run twice come to more than that (a batch of press times), each try runs its
+    // own clock on.
+    int latest = s_frame, frames = 0;
+    for (const Shot& shot : shots) {
+        latest = std::max(latest, shot.wait);
+        frames += shot.wait - s_frame;
+    }
+    if (frames - (latest - s_frame) <= kClockFrames) {
+        ForkShots(app, level, stage, shots, s_frame, results, true);
     } else if (const pid_t clock = Fork(); clock == 0) {
-        ForkShots(app, level, stage, shots, s_frame, results);
+        ForkShots(app, level, stage, shots, s_frame, results, false);
         _exit(0);
     } else if (clock > 0) {
         int status = 0;
@@ -918,12 +929,12 @@ int LevelSolver::Run(const Options& options) {
         weightText);
     const int levels = *count;
     FreeShared(count, 1);
-    std::vector<int> weights(static_cast<size_t>(std::max(levels, 0)));
-    std::memcpy(weights.data(), weightText.data(), std::min(weightText.size(), weights.size() * sizeof(int)));
     if (loaded != 0 || levels <= 0) {
         if (loaded == 0) std::fprintf(stderr, "arcpark: the game scene ships no levels\n");
         return 3;
     }
+    std::vector<int> weights(static_cast<size_t>(levels));
+    std::memcpy(weights.data(), weightText.data(), std::min(weightText.size(), weights.size() * sizeof(int)));
     if (options.level < 0 || options.level > levels) {
         std::fprintf(stderr, "arcpark: --level %d: the game ships levels 1 to %d\n", options.level, levels);
         return 2;
