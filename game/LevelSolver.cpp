@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,10 @@
 #include <unistd.h>
 #include <vector>
 
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25 // the kernel's value (Linux 6.1); older C library headers lack it
+#endif
+
 namespace {
 
 constexpr int kFps = 60;
@@ -51,6 +56,7 @@ constexpr int kAimFrames = 30;      ///< the finger held on the drag, long enoug
 constexpr int kCheckFrames = 69;    ///< release to just before the parking check (1.2 s)
 constexpr int kVerdictFrames = 111; ///< release to just after the stage's outcome (1.8 s)
 constexpr int kReadyLimit = 10 * kFps;
+constexpr int kClockFrames = 150; ///< frames that cost about a fork and an exit
 constexpr int kDragBatch = 8;
 constexpr int kWaitBatch = 10;
 constexpr size_t kCandidates = 5; ///< drags whose press times are scanned on a stage with traffic
@@ -79,8 +85,8 @@ bool StageReady(int stage) {
     return c && c->isReady && c->m_index == stage && part && part->m_isPartActive && !part->IsReady();
 }
 
-bool HasTraffic(LevelPart& part) {
-    SceneObject& root = part.GetSceneObject();
+bool HasTraffic(const LevelPart& part) {
+    const SceneObject& root = part.GetSceneObject();
     return !root.GetComponentsInChildren<MoveBetweenPoints>(true).empty() ||
            !root.GetComponentsInChildren<QuaternionRotate>(true).empty();
 }
@@ -91,6 +97,15 @@ void TakeTrafficAway(LevelPart& part) {
         mover->GetSceneObject().SetActive(false);
     for (auto* swing : root.GetComponentsInChildren<QuaternionRotate>(true))
         swing->GetSceneObject().SetActive(false);
+}
+
+/// About how long a level takes to solve, from its template: a stage with traffic has its
+/// press times scanned besides its drags, about three times the tries of a still one.
+int SolvingWeight(const Prefab& level) {
+    int weight = 0;
+    for (const LevelPart* part : level.Root().GetComponentsInChildren<LevelPart>(true))
+        weight += HasTraffic(*part) ? 3 : 1;
+    return weight;
 }
 
 /// A pointer event as a script line will replay it: the game time of the frame that applied it.
@@ -147,6 +162,37 @@ LevelSolver::Outcome PlayShot(App& app, int level, int stage, const Shot& shot, 
     return out;
 }
 
+/// Moves the private memory of this process onto 2 MB pages where it can, before a stage's tries
+/// fork from it: a fork then copies one page table entry for each 2 MB instead of 512, and each
+/// try's exit has as few to take down.
+void GatherIntoHugePages() {
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20, kLargest = uintptr_t{1} << 30;
+    std::vector<unsigned char> resident(kHuge / static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)));
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t lo = 0, hi = 0;
+        unsigned long long offset = 0, inode = 0;
+        char perms[8] = {}, device[16] = {}, name[32] = {};
+        const int fields = std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %7s %llx %15s %llu %31s", &lo,
+                                       &hi, perms, &offset, device, &inode, name);
+        // Anonymous and the heap only: not the stack, nor files or shared memory.
+        const bool anonymous = fields == 6 || (fields == 7 && std::strcmp(name, "[heap]") == 0);
+        if (fields < 6 || !anonymous || inode != 0 || std::strcmp(perms, "rw-p") != 0) continue;
+        // A mapping that large is a reservation (the address sanitizer's shadow, for one), mostly empty.
+        if (hi - lo > kLargest) continue;
+        for (uintptr_t at = (lo + kHuge - 1) & ~(kHuge - 1); at + kHuge <= hi; at += kHuge) {
+            // Only 2 MB that are mostly in use already: a collapse fills the rest.
+            void* chunk = reinterpret_cast<void*>(at);
+            if (mincore(chunk, kHuge, resident.data()) != 0) continue;
+            if (std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }) <
+                static_cast<long>(resident.size() / 2))
+                continue;
+            // Refused, the copies stay on small pages: slower, no different.
+            madvise(chunk, kHuge, MADV_COLLAPSE);
+        }
+    }
+}
+
 /// fork(), waiting a moment while the system is out of processes; says so when it gives up.
 pid_t Fork() {
     for (int attempt = 0;; ++attempt) {
@@ -185,10 +231,11 @@ struct TryResult {
 /// Frames since the ready stage's moment that the solving process has run.
 int s_frame = 0;
 
-/// Forks one copy of this process for each shot at its press time, running the clock forward from
-/// `frame`, and waits for them all.
-void ForkShots(App& app, int level, int stage, const std::vector<Shot>& shots, int frame,
-               TryResult* results) {
+/// Forks one copy of this process for each shot, runs the clock forward from `frame` to the shot's
+/// press time (here between the forks, or with `eachRunsItsClock` in each copy), and waits for them
+/// all.
+void ForkShots(App& app, int level, int stage, const std::vector<Shot>& shots, int frame, TryResult* results,
+               bool eachRunsItsClock) {
     std::vector<size_t> order(shots.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -196,11 +243,13 @@ void ForkShots(App& app, int level, int stage, const std::vector<Shot>& shots, i
                      [&](size_t a, size_t b) { return shots[a].wait < shots[b].wait; });
     std::map<pid_t, size_t> running;
     for (size_t i : order) {
-        for (; frame < shots[i].wait; ++frame)
+        for (; !eachRunsItsClock && frame < shots[i].wait; ++frame)
             app.StepFrame(App::kHeadlessFrameTime);
         TakeSlot();
         const pid_t pid = Fork();
         if (pid == 0) {
+            for (; frame < shots[i].wait; ++frame)
+                app.StepFrame(App::kHeadlessFrameTime);
             results[i].outcome = PlayShot(app, level, stage, shots[i], true, nullptr);
             results[i].done = 1;
             sem_post(s_slots);
@@ -229,11 +278,18 @@ std::vector<LevelSolver::Outcome> PlayTries(App& app, int level, int stage, cons
     if (!results) return outcomes;
     std::fflush(stdout);
     std::fflush(stderr);
-    const bool now = std::all_of(shots.begin(), shots.end(), [](const Shot& s) { return s.wait == s_frame; });
-    if (now) {
-        ForkShots(app, level, stage, shots, s_frame, results);
+    // A copy that only runs the clock on for the others costs a fork and an exit. Unless the frames
+    // the tries would run twice come to more than that (a batch of press times), each try runs its
+    // own clock on.
+    int latest = s_frame, frames = 0;
+    for (const Shot& shot : shots) {
+        latest = std::max(latest, shot.wait);
+        frames += shot.wait - s_frame;
+    }
+    if (frames - (latest - s_frame) <= kClockFrames) {
+        ForkShots(app, level, stage, shots, s_frame, results, true);
     } else if (const pid_t clock = Fork(); clock == 0) {
-        ForkShots(app, level, stage, shots, s_frame, results);
+        ForkShots(app, level, stage, shots, s_frame, results, false);
         _exit(0);
     } else if (clock > 0) {
         int status = 0;
@@ -413,6 +469,57 @@ struct StageAnswer {
     LevelSolver::Outcome missOutcome;
 };
 
+/// The outcome of the answer's shot and the width of the run of parking drags it lies in, at its
+/// press time, measured from the current state of the game.
+void MeasureDragWindowHere(App& app, int level, int stage, StageAnswer& a) {
+    const int half = Screen::Width() / 2;
+    const int drag = a.shot.drag, wait = a.shot.wait;
+    Tried drags;
+    auto dragShot = [&](int d) { return Shot{d, wait, false}; };
+    Scan around{-half, half, drag, kDragStep, kDragBatch, 0};
+    around.firstRun = true;
+    auto dragRuns = ScanWindows(app, level, stage, around, drags, dragShot);
+    auto it = drags.find(drag);
+    a.outcome = it != drags.end() ? it->second : PlayTries(app, level, stage, {a.shot})[0];
+    for (const Window& w : dragRuns)
+        if (drag >= w.lo && drag <= w.hi) a.dragWindow = w.Width();
+}
+
+/// Every try of the drag scan presses at the same moment. One copy of the game run on to that
+/// moment forks them all, batch after batch, where each batch would otherwise run a copy of the
+/// clock on from the stage's ready state.
+void MeasureDragWindow(App& app, int level, int stage, StageAnswer& a) {
+    if (a.shot.wait == s_frame) return MeasureDragWindowHere(app, level, stage, a);
+    struct Measured {
+        int done = 0;
+        int dragWindow = 0;
+        LevelSolver::Outcome outcome;
+    };
+    Measured* measured = SharedArray<Measured>(1);
+    if (!measured) return MeasureDragWindowHere(app, level, stage, a);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (const pid_t pid = Fork(); pid == 0) {
+        for (; s_frame < a.shot.wait; ++s_frame)
+            app.StepFrame(App::kHeadlessFrameTime);
+        MeasureDragWindowHere(app, level, stage, a);
+        measured->outcome = a.outcome;
+        measured->dragWindow = a.dragWindow;
+        measured->done = 1;
+        _exit(0);
+    } else if (pid > 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // A copy that could not start or died leaves the shot unplayed: it does not count as parking.
+    if (measured->done) {
+        a.outcome = measured->outcome;
+        a.dragWindow = measured->dragWindow;
+    }
+    FreeShared(measured, 1);
+}
+
 /// The answer for the ready stage: the drag in the middle of the widest run of parking drags and,
 /// with traffic, the press time in the middle of a run of parking press times at that drag.
 StageAnswer SolveStage(App& app, int level, int stage) {
@@ -505,16 +612,8 @@ StageAnswer SolveStage(App& app, int level, int stage) {
                     break;
                 }
         }
-        Tried drags;
-        auto dragShot = [&](int d) { return Shot{d, wait, false}; };
-        Scan around{-half, half, drag, kDragStep, kDragBatch, 0};
-        around.firstRun = true;
-        auto dragRuns = ScanWindows(app, level, stage, around, drags, dragShot);
         a.shot = {drag, wait, false};
-        auto it = drags.find(drag);
-        a.outcome = it != drags.end() ? it->second : PlayTries(app, level, stage, {a.shot})[0];
-        for (const Window& w : dragRuns)
-            if (drag >= w.lo && drag <= w.hi) a.dragWindow = w.Width();
+        MeasureDragWindow(app, level, stage, a);
         if (!a.outcome.parks) continue;
         const bool fair = a.dragWindow >= needPx && (!a.anyMiss || a.pressWindow >= needFrames);
         if (fair) return a;
@@ -632,6 +731,7 @@ int SolveLevel(int level, int fd, const std::string& scriptPath) {
         // Every press comes at least this late, so the tries fork from here.
         app.RunFrames(kFirstWait);
         s_frame = kFirstWait;
+        GatherIntoHugePages();
         StageAnswer answer = SolveStage(app, level, stage);
         std::string line;
         if (!Report(line, level, stage, answer)) result = 1;
@@ -664,12 +764,45 @@ int SolveLevel(int level, int fd, const std::string& scriptPath) {
     return result;
 }
 
-/// Runs `body` in a forked copy of this process; its exit code.
-int InChild(const std::function<int()>& body) {
+/// Writes all of `size` bytes to `fd`; false when it cannot.
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+/// Everything that comes out of `fd` until it closes.
+std::string ReadAll(int fd) {
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return text;
+        text.append(buf, static_cast<size_t>(n));
+    }
+}
+
+/// Runs `body` in a forked copy of this process; its exit code. What the copy writes to the pipe
+/// `fds` ends in `output`.
+int InChild(const int fds[2], const std::function<int()>& body, std::string& output) {
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
-    if (pid == 0) _exit(body());
+    if (pid == 0) {
+        close(fds[0]);
+        const int code = body();
+        close(fds[1]);
+        _exit(code);
+    }
+    close(fds[1]);
+    if (pid >= 0) output = ReadAll(fds[0]);
+    close(fds[0]);
     if (pid < 0) return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -759,33 +892,49 @@ int LevelSolver::Run(const Options& options) {
         return 1;
     }
     // The level count comes from a copy, so every level starts from this process's untouched state.
+    // The copy also weighs each level, written to the pipe while this process reads it.
     int* count = SharedArray<int>(1);
+    int weightPipe[2];
+    if (!count || pipe(weightPipe) != 0) {
+        std::fprintf(stderr, "arcpark: cannot start a solver process: %s\n", std::strerror(errno));
+        return 1;
+    }
     *count = -1;
-    const int loaded = InChild([&] {
-        App app;
-        std::string error;
-        if (!LoadGame(app, error)) {
-            std::fprintf(stderr, "arcpark: %s\n", error.c_str());
-            return 3;
-        }
-        const AssetCointainer* assets = AssetCointainer::Instance();
-        // The game reads a level only when it is played; a solve reads them all, so that a broken
-        // one stops it at once with the file's own fault.
-        for (int i = 0; assets && i < assets->LevelCount(); ++i) {
-            if (!assets->GetLevel(i, error)) {
+    std::string weightText;
+    const int loaded = InChild(
+        weightPipe,
+        [&] {
+            App app;
+            std::string error;
+            if (!LoadGame(app, error)) {
                 std::fprintf(stderr, "arcpark: %s\n", error.c_str());
                 return 3;
             }
-        }
-        *count = assets ? assets->LevelCount() : 0;
-        return 0;
-    });
+            const AssetCointainer* assets = AssetCointainer::Instance();
+            // The game reads a level only when it is played; a solve reads them all, so that a broken
+            // one stops it at once with the file's own fault.
+            std::vector<int> weights;
+            for (int i = 0; assets && i < assets->LevelCount(); ++i) {
+                const auto prefab = assets->GetLevel(i, error);
+                if (!prefab) {
+                    std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+                    return 3;
+                }
+                weights.push_back(SolvingWeight(*prefab));
+            }
+            WriteAll(weightPipe[1], weights.data(), weights.size() * sizeof(int));
+            *count = assets ? assets->LevelCount() : 0;
+            return 0;
+        },
+        weightText);
     const int levels = *count;
     FreeShared(count, 1);
     if (loaded != 0 || levels <= 0) {
         if (loaded == 0) std::fprintf(stderr, "arcpark: the game scene ships no levels\n");
         return 3;
     }
+    std::vector<int> weights(static_cast<size_t>(levels));
+    std::memcpy(weights.data(), weightText.data(), std::min(weightText.size(), weights.size() * sizeof(int)));
     if (options.level < 0 || options.level > levels) {
         std::fprintf(stderr, "arcpark: --level %d: the game ships levels 1 to %d\n", options.level, levels);
         return 2;
@@ -795,11 +944,22 @@ int LevelSolver::Run(const Options& options) {
          ++n)
         workers.emplace_back().level = n;
 
+    // The heaviest levels start first, so that the last to finish is a light one; the lines still
+    // come out in level order.
+    std::vector<size_t> startOrder(workers.size());
+    for (size_t i = 0; i < startOrder.size(); ++i)
+        startOrder[i] = i;
+    auto weightOf = [&](size_t i) { return weights[static_cast<size_t>(workers[i].level - 1)]; };
+    std::stable_sort(startOrder.begin(), startOrder.end(),
+                     [&](size_t a, size_t b) { return weightOf(a) > weightOf(b); });
+    // A level spends most of its time waiting for its tries, a batch at a time, so twice as many
+    // levels as slots keep every slot busy to the end; the slots bound the tries played at once.
+    const int levelsAtOnce = jobs == 1 ? 1 : 2 * jobs;
     size_t next = 0, printed = 0;
     int running = 0, result = 0;
     while (printed < workers.size()) {
-        while (running < jobs && next < workers.size()) {
-            Worker& w = workers[next++];
+        while (running < levelsAtOnce && next < workers.size()) {
+            Worker& w = workers[startOrder[next++]];
             int pipeFds[2];
             if (pipe(pipeFds) != 0) {
                 std::fprintf(stderr, "arcpark: cannot start a solver process: %s\n", std::strerror(errno));

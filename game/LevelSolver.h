@@ -24,7 +24,7 @@ public:
     };
     struct Options {
         int level = 0;      ///< from 1; 0 means every shipped level
-        int jobs = 0;       ///< tries and levels played at once; 0 means one per core
+        int jobs = 0;       ///< tries played at once; 0 means one per core
         std::string script; ///< with a level: write the answers there as a pointer script
     };
 

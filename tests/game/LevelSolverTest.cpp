@@ -166,8 +166,8 @@ constexpr const char* kLuckyDoorLevel = R"({"name": "LuckyDoor",
                                           {"name": "1", "position": [0, 0, 23.01]},
                                           {"name": "2", "position": [9.5, 0, 23]}]}]}]}]})";
 
-// The shipped content with a game scene whose only level is `level`.
-void WriteContentWithOneLevel(const TempDir& dir, const std::string& level) {
+// The shipped content with a game scene whose levels are `levels`, in that order.
+void WriteContentWithLevels(const TempDir& dir, const std::vector<std::string>& levels) {
     const std::filesystem::path shipped = ARCPARK_SOURCE_CONTENT_DIR;
     for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
         const std::string name = entry.path().filename().string();
@@ -177,14 +177,19 @@ void WriteContentWithOneLevel(const TempDir& dir, const std::string& level) {
     auto scene = nlohmann::json::parse(std::ifstream(shipped / "scenes/game.json"));
     for (auto& o : scene["objects"])
         for (auto& c : o["components"])
-            if (c["type"] == "AssetCointainer") c["m_levels"] = {"levels/only.json"};
+            if (c["type"] == "AssetCointainer") {
+                c["m_levels"] = nlohmann::json::array();
+                for (size_t i = 0; i < levels.size(); ++i)
+                    c["m_levels"].push_back("levels/" + std::to_string(i + 1) + ".json");
+            }
     dir.Write("scenes/game.json", scene.dump());
-    dir.Write("levels/only.json", level);
+    for (size_t i = 0; i < levels.size(); ++i)
+        dir.Write("levels/" + std::to_string(i + 1) + ".json", levels[i]);
 }
 
 TEST(LevelSolver, FailsAStageThatParksOnlyAtALuckyMoment) {
     TempDir dir;
-    WriteContentWithOneLevel(dir, kLuckyDoorLevel);
+    WriteContentWithLevels(dir, {kLuckyDoorLevel});
     int status = 0;
     const std::string out = RunExe("--content " + dir.Path().string() + " --data-dir " +
                                        (dir.Path() / "data").string() + " --headless --solve",
@@ -194,6 +199,30 @@ TEST(LevelSolver, FailsAStageThatParksOnlyAtALuckyMoment) {
     EXPECT_NE(out.find(" s it crashes) "), std::string::npos) << "names a press time that fails: " << out;
     EXPECT_NE(out.find(" parks only by luck: "), std::string::npos) << out;
     EXPECT_NE(out.find("press window below 0.60 s\n"), std::string::npos) << out;
+}
+
+// Levels are solved side by side: the short one after the door finishes first, yet the lines come
+// in level order, and the exit code is the first level's failure.
+TEST(LevelSolver, PrintsTheLevelsInOrderWhicheverFinishesFirst) {
+    TempDir dir;
+    std::ifstream shipped(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/" + ShippedLevelFiles().at(0));
+    const std::string firstShipped((std::istreambuf_iterator<char>(shipped)),
+                                   std::istreambuf_iterator<char>());
+    WriteContentWithLevels(dir, {kLuckyDoorLevel, firstShipped});
+    int status = 0;
+    const std::string out = RunExe("--content " + dir.Path().string() + " --data-dir " +
+                                       (dir.Path() / "data").string() + " --headless --solve --jobs 2",
+                                   status);
+    EXPECT_EQ(status, 1) << out;
+    const size_t door = out.find("level 1 stage 1: "), second = out.find("level 2 stage 1: "),
+                 total = out.find("solved 2 levels in ");
+    ASSERT_NE(door, std::string::npos) << out;
+    ASSERT_NE(second, std::string::npos) << out;
+    ASSERT_NE(total, std::string::npos) << out;
+    EXPECT_LT(door, second) << out;
+    EXPECT_LT(second, total) << out;
+    EXPECT_TRUE(out.substr(second).find(" parks\n") != std::string::npos) << out;
+    EXPECT_NE(out.find(" s CPU, 2 jobs\n", total), std::string::npos) << out;
 }
 
 TEST(LevelSolver, RefusesALevelThatIsNotShipped) {
