@@ -50,7 +50,7 @@ constexpr int kFirstWait = 24;    ///< frames from ready to the earliest press: 
 constexpr int kLongestWait = 360; ///< frames: every stage's traffic repeats within 6 s
 // The scan steps are no wider than the narrowest window that passes, so no passing window falls
 // between two samples; the edges of a run are then found to the frame and the pixel.
-constexpr int kWaitStep = 12;       ///< frames between the press times scanned
+constexpr int kWaitStep = 24;       ///< frames between the press times scanned (0.4 s)
 constexpr int kDragStep = 12;       ///< pixels between the drags scanned
 constexpr int kAimFrames = 30;      ///< the finger held on the drag, long enough for the arc to settle
 constexpr int kCheckFrames = 69;    ///< release to just before the parking check (1.2 s)
