@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -61,7 +62,8 @@ struct ObjectIdHash {
         return std::hash<uint64_t>{}((uint64_t(id.index) << 32) ^ id.generation);
     }
 };
-using RemapTable = std::unordered_map<ObjectId, ObjectId, ObjectIdHash>;
+/// On a memory resource of its own copy, so that its thousands of entries go at once.
+using RemapTable = std::pmr::unordered_map<ObjectId, ObjectId, ObjectIdHash>;
 
 using MethodArg = std::variant<std::monostate, bool, int, float, std::string>;
 enum class ArgKind { None, Bool, Int, Float, String };

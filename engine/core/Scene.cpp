@@ -331,15 +331,17 @@ void Scene::FlushDestroys() {
 
 void Scene::RunPendingStarts() {
     for (int round = 0; round < 64 && !m_pendingStart.empty(); ++round) {
-        auto pending = std::move(m_pendingStart);
-        m_pendingStart.clear();
-        for (auto& ref : pending) {
+        // Two buffers that keep their capacity: a level's start enables hundreds of components,
+        // and growing a fresh list for them every time costs the frame its allocations.
+        m_starting.swap(m_pendingStart);
+        for (auto& ref : m_starting) {
             Component* c = ref.Get();
             if (!c || c->m_started || !c->IsActiveAndEnabled()) continue;
             c->m_started = true;
             c->Start();
             if (c->IsActiveAndEnabled() && c->m_enabledReported) StartTicking(*c);
         }
+        m_starting.clear();
     }
 }
 
@@ -398,6 +400,15 @@ bool Scene::Invoke(Component& target, std::string_view method, float delay, floa
 void Scene::CancelInvoke(const Component& target, std::string_view method) {
     for (auto& c : m_calls) {
         if (c.target.Id() == target.Id() && (method.empty() || c.method == method)) c.method.clear();
+    }
+}
+
+void Scene::CancelInvokesIn(const SceneObject& root) {
+    const Transform* top = &root.GetTransform();
+    for (auto& c : m_calls) {
+        const Component* target = c.target.Get();
+        if (!target) continue;
+        if (target->GetSceneObject().GetTransform().IsChildOf(top)) c.method.clear();
     }
 }
 
