@@ -3,9 +3,24 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+
+void RemapTable::Seal() {
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const Entry& a, const Entry& b) { return a.from < b.from; });
+    m_sealed = true;
+}
+
+const ObjectId* RemapTable::Find(ObjectId from) const {
+    if (!m_sealed) return nullptr;
+    const uint64_t key = Key(from);
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                               [](const Entry& e, uint64_t k) { return e.from < k; });
+    return it != m_entries.end() && it->from == key ? &it->to : nullptr;
+}
 
 namespace {
 struct Registry {
@@ -18,11 +33,16 @@ Registry& Types() {
 }
 const char* ArgKindName(ArgKind k) {
     switch (k) {
-    case ArgKind::None: return "no argument";
-    case ArgKind::Bool: return "a bool";
-    case ArgKind::Int: return "an int";
-    case ArgKind::Float: return "a float";
-    case ArgKind::String: return "a string";
+    case ArgKind::None:
+        return "no argument";
+    case ArgKind::Bool:
+        return "a bool";
+    case ArgKind::Int:
+        return "an int";
+    case ArgKind::Float:
+        return "a float";
+    case ArgKind::String:
+        return "a string";
     }
     return "?";
 }
@@ -33,7 +53,9 @@ const TypeInfo* TypeInfo::Base() const {
     return m_base;
 }
 
-std::unique_ptr<Component> TypeInfo::Create() const { return m_create ? m_create() : nullptr; }
+std::unique_ptr<Component> TypeInfo::Create() const {
+    return m_create ? m_create() : nullptr;
+}
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {
     for (const TypeInfo* t = this; t; t = t->Base()) {
@@ -56,7 +78,8 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view name) const {
 std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     std::vector<const FieldInfo*> out;
     if (const TypeInfo* base = Base()) out = base->AllFields();
-    for (const FieldInfo& f : m_fields) out.push_back(&f);
+    for (const FieldInfo& f : m_fields)
+        out.push_back(&f);
     return out;
 }
 
@@ -75,7 +98,8 @@ bool TypeInfo::Call(Component& target, std::string_view method, const MethodArg&
     }
     ArgKind given = static_cast<ArgKind>(arg.index());
     if (given != m->arg) {
-        Log::Write(m_name + "." + m->name + " takes " + ArgKindName(m->arg) + ", was given " + ArgKindName(given));
+        Log::Write(m_name + "." + m->name + " takes " + ArgKindName(m->arg) + ", was given " +
+                   ArgKindName(given));
         return false;
     }
     m->call(target, arg);
@@ -158,7 +182,9 @@ const char* ObjectNameOf(ObjectId id) {
     return "<destroyed>";
 }
 
-ObjectId IdOf(const SceneObject* o) { return o ? o->Id() : ObjectId{}; }
+ObjectId IdOf(const SceneObject* o) {
+    return o ? o->Id() : ObjectId{};
+}
 
 } // namespace detail
 

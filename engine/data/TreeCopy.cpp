@@ -6,13 +6,12 @@
 #include <algorithm>
 
 TreeCopy::TreeCopy(const SceneObject& source, Scene& into)
-    : m_into(into), m_table(std::in_place, &m_tableMemory), m_sourceActive(source.ActiveSelf()) {
+    : m_into(into), m_sourceActive(source.ActiveSelf()) {
     m_pending.push_back({&source, nullptr});
 }
 
 TreeCopy::TreeCopy(const SceneObject& source, Scene& into, Transform* parent)
-    : m_into(into), m_table(std::in_place, &m_tableMemory), m_holdInactive(false),
-      m_sourceActive(source.ActiveSelf()) {
+    : m_into(into), m_holdInactive(false), m_sourceActive(source.ActiveSelf()) {
     m_pending.push_back({&source, parent});
 }
 
@@ -26,8 +25,8 @@ SceneObject* TreeCopy::CopyOne(const SceneObject& src, Transform* parent) {
     dt.SetLocalPosition(st.LocalPosition());
     dt.SetLocalRotation(st.LocalRotation());
     dt.SetLocalScale(st.LocalScale());
-    (*m_table)[src.Id()] = dst->Id();
-    (*m_table)[st.Id()] = dt.Id();
+    m_table.Add(src.Id(), dst->Id());
+    m_table.Add(st.Id(), dt.Id());
 
     const auto& comps = src.Components();
     for (size_t i = 1; i < comps.size(); ++i) { // 0 is the transform
@@ -42,7 +41,7 @@ SceneObject* TreeCopy::CopyOne(const SceneObject& src, Transform* parent) {
         nc->SetEnabled(c.Enabled());
         for (const FieldInfo* f : type->AllFields())
             f->copy(static_cast<Component*>(nc), static_cast<const Component*>(&c));
-        (*m_table)[c.Id()] = nc->Id();
+        m_table.Add(c.Id(), nc->Id());
         m_copies.push_back({nc, type});
     }
     return dst;
@@ -69,17 +68,15 @@ bool TreeCopy::Step(size_t objects) {
         }
     }
     if (m_pending.empty()) {
+        m_table.Seal();
         for (const Copied& c : m_copies) {
             Component* component = c.component.Get();
             if (!component) continue;
             for (const FieldInfo* f : c.type->AllFields())
-                f->remap(component, *m_table);
+                f->remap(component, m_table);
         }
         m_copies.clear();
-        // Freed as a few blocks: as single entries they would leave thousands of small chunks
-        // for the allocator to sort out at some later, larger allocation (a frame of play).
-        m_table.reset();
-        m_tableMemory.release();
+        m_table.Clear();
         m_done = true;
     }
     m_into.EndBuild();

@@ -3,10 +3,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
 
-#include <array>
 #include <cstddef>
-#include <memory_resource>
-#include <optional>
 #include <vector>
 
 class Scene;
@@ -47,10 +44,8 @@ private:
     SceneObject* CopyOne(const SceneObject& src, Transform* parent);
 
     Scene& m_into;
-    std::vector<Pending> m_pending;            ///< objects still to copy, the next one last
-    std::array<std::byte, 1024> m_tableBuffer; ///< enough for a small tree: no heap block at all
-    std::pmr::monotonic_buffer_resource m_tableMemory{m_tableBuffer.data(), m_tableBuffer.size()};
-    std::optional<RemapTable> m_table; ///< until the last object is made
+    std::vector<Pending> m_pending; ///< objects still to copy, the next one last
+    RemapTable m_table;
     std::vector<Copied> m_copies;
     Ref<SceneObject> m_root;
     bool m_holdInactive = true;
