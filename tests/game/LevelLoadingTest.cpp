@@ -127,6 +127,55 @@ TEST_F(LevelLoading, ARestartPlaysTheCopyMadeAheadAndTheOldLevelGoes) {
     EXPECT_EQ(Game::Instance()->m_levelController->m_index, 1) << "the first stage parked";
 }
 
+// A skip on the game-over window and NEXT on the win window each put the copy of the next level
+// made ahead into play; it starts as a fresh level does: first stage ready, the next two shown.
+TEST_F(LevelLoading, SkipAndNextPlayTheCopiesOfTheNextLevel) {
+    Stats::Instance().level(2);
+    Start();
+    RunFor(1.0f);
+    Game& game = *Game::Instance();
+    const auto waiting = [&](const std::string& name) {
+        SceneObject* found = nullptr;
+        for (SceneObject* root : GetScene().Roots())
+            if (root->Name() == name && !root->ActiveSelf()) found = root;
+        return found;
+    };
+    const auto expectFreshStart = [&](const char* name) {
+        Frame();
+        LevelController& controller = *game.m_levelController;
+        EXPECT_EQ(game.m_level->Name(), name);
+        EXPECT_EQ(controller.m_index, 0);
+        EXPECT_TRUE(controller.isReady);
+        for (int i = 0; i < controller.GetLevelParts(); ++i) {
+            const LevelPart& part = *controller.m_levelParts[static_cast<size_t>(i)];
+            EXPECT_EQ(part.GetSceneObject().ActiveSelf(), i <= 2) << name << " stage " << i;
+            EXPECT_EQ(part.m_isPartActive, i == 0) << name << " stage " << i;
+            EXPECT_EQ(static_cast<bool>(part.m_hero), i == 0) << name << " stage " << i;
+        }
+    };
+
+    game.onCrash();
+    game.onGameOver();
+    RunFor(1.0f);
+    SceneObject* next = waiting("Level03");
+    ASSERT_NE(next, nullptr);
+    game.onSkip(); // what the skip video's reward calls
+    EXPECT_EQ(game.m_level.Get(), next);
+    EXPECT_EQ(Stats::Instance().level(), 3);
+    expectFreshStart("Level03");
+
+    game.onFinish();
+    RunFor(1.0f);
+    next = waiting("Level04");
+    ASSERT_NE(next, nullptr) << "the win window copies the next level";
+    UIProc::Instance()->onClickNext();
+    EXPECT_EQ(game.m_level.Get(), next);
+    expectFreshStart("Level04");
+    RunFor(1.0f);
+    for (SceneObject* root : GetScene().Roots())
+        EXPECT_FALSE(root->Name().starts_with("Level")) << root->Name() << " left behind";
+}
+
 // The broken level is found when the player asks for it: the run ends naming the file and the
 // place, and the level on screen and the progress stay as they were.
 TEST_F(LevelLoading, ABrokenNextLevelIsReportedWhenItIsNeededAndNothingIsLost) {
