@@ -81,15 +81,9 @@ int Game::GetLevelNum(int level) const {
 }
 
 void Game::Update() {
-    // Each piece of a level change on a frame of its own: the swap, the old level's deletion,
-    // then the copies for the next change.
-    const uint64_t frame = Time::FrameCount();
-    if (frame == m_swapFrame) return;
-    if (SceneObject* old = m_oldLevel.Get()) {
-        GetScene().Destroy(old);
-        m_oldLevel = nullptr;
-        return;
-    }
+    // The frame that swaps levels does nothing more; the old level's deletion, then the copies
+    // for the next change, come a few objects per frame after it.
+    if (Time::FrameCount() == m_swapFrame) return;
     // Once a window ends the attempt, what its buttons load: on the game-over window this level
     // (restart, continue) and the next (skip); on the win window the next (its level number is
     // already the next one). Not before, so that play and short runs (the solver) do no copying.
@@ -123,10 +117,9 @@ void Game::LoadLevel(int num) {
         copy.Step(SIZE_MAX);
         rootActive = copy.SourceActive();
         level = copy.Root();
+        LevelPreloader::HoldStagesBack(*level);
     }
-    if (SceneObject* old = m_oldLevel.Get()) GetScene().Destroy(old);
-    m_oldLevel = m_level;
-    if (SceneObject* old = m_oldLevel.Get()) old->SetActive(false);
+    if (SceneObject* old = m_level.Get()) m_preloader.Retire(*old);
     m_swapFrame = Time::FrameCount();
     // Into play as an instance made there: placed under the driver, then its hooks run.
     Scene& scene = GetScene();

@@ -55,7 +55,7 @@ public:
 
     /// Presses and releases in the first this many seconds of game time are ignored.
     static constexpr float kInputDelay = 0.25f;
-    /// Objects of a level copied ahead per frame: a small share of a frame's time.
+    /// Objects of a level copied ahead or deleted per frame: a small share of a frame's time.
     static constexpr size_t kObjectsCopiedPerFrame = 150;
 
 private:
@@ -65,11 +65,9 @@ private:
     static inline Ref<Game> s_instance;
     int m_adShownListener = 0; ///< ids in the advertising lists
     int m_adHiddenListener = 0;
-    /// Copies of the levels a restart, continue, skip or next would load, made ahead.
+    /// Copies of the levels a restart, continue, skip or next would load, made ahead, and the
+    /// replaced levels, deleted over the frames after.
     LevelPreloader m_preloader;
-    /// The level replaced this frame: out of play at once, deleted on the next frame so that
-    /// the deletion does not land on the frame that puts the new one into play.
-    Ref<SceneObject> m_oldLevel;
     uint64_t m_swapFrame = UINT64_MAX; ///< the frame that put the level into play
     enum class AttemptOver { No, Lost, Won };
     AttemptOver m_attemptOver = AttemptOver::No; ///< which window ended the attempt

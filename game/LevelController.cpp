@@ -58,6 +58,9 @@ void LevelController::Start() {
         }
     }
     LevelPart* current = CurrentPart();
+    // A fresh level holds its stages inactive (LevelPreloader): the current one wakes here, the
+    // others when they are first shown.
+    current->GetSceneObject().SetActive(true);
     current->m_isPartActive = true;
     current->SpawnHero();
     current->SetPos();

@@ -58,15 +58,7 @@ void LevelPart::Awake() {
         m_parabola->ParabolaRoot = &start->Parent()->GetSceneObject();
     if (m_parabola->parabolaFly) m_parabola->RefreshTransforms(1);
     if (m_ballPoint) m_heroStartYPos = m_ballPoint->Position().y;
-
-    AssetCointainer* assets = AssetCointainer::Instance();
-    if (assets && assets->m_line) {
-        m_shotWay.clear();
-        for (int i = 0; i < m_shotPoints; ++i) {
-            SceneObject* marker = assets->m_line->Instantiate(Vec3(-100), Math::Identity(), &GetTransform());
-            m_shotWay.push_back(marker ? marker->GetComponent<LineHeight>() : nullptr);
-        }
-    }
+    MakeShotWay();
     if (m_ballPoint) m_ballPoint->GetSceneObject().SetActive(false);
     if (m_camera) m_camera->GetSceneObject().SetActive(false);
 }
@@ -275,6 +267,16 @@ void LevelPart::ShowConfetti(bool isLong) {
         m_confetti = assets->m_confettiLong->Instantiate(t.Position(), t.Rotation(), &GetTransform());
     }
     SoundsMan::Play("level_win");
+}
+
+void LevelPart::MakeShotWay() {
+    if (!m_shotWay.empty()) return;
+    AssetCointainer* assets = AssetCointainer::Instance();
+    if (!assets || !assets->m_line) return;
+    for (int i = 0; i < m_shotPoints; ++i) {
+        SceneObject* marker = assets->m_line->Instantiate(Vec3(-100), Math::Identity(), &GetTransform());
+        m_shotWay.push_back(marker ? marker->GetComponent<LineHeight>() : nullptr);
+    }
 }
 
 void LevelPart::DestroyShotWay() {

@@ -65,6 +65,9 @@ public:
     void StartPolice();
     void ShowConfetti(bool isLong);
     void DestroyShotWay();
+    /// Makes the preview markers unless they are made: on creation, or ahead while the level is
+    /// copied and waits out of play.
+    void MakeShotWay();
     void SetIsLastPart(bool isLast);
     void SetFinishPoint(Transform* point) { m_finishPoint = point; }
     void SetTouchPos(float pos) { m_touchPos = pos; }

@@ -2,33 +2,69 @@
 
 #include "engine/core/Scene.h"
 #include "game/AssetCointainer.h"
+#include "game/LevelController.h"
+#include "game/LevelPart.h"
 
 #include <algorithm>
 #include <cstdint>
-
-namespace {
-void Drop(TreeCopy& tree) {
-    if (SceneObject* root = tree.Root()) root->GetScene().Destroy(root);
-}
-} // namespace
 
 LevelPreloader::~LevelPreloader() {
     Clear();
 }
 
 void LevelPreloader::Clear() {
-    for (Copy& c : m_copies)
-        if (c.tree) Drop(*c.tree);
+    for (Copy& c : m_copies) {
+        if (SceneObject* root = c.tree ? c.tree->Root() : nullptr) root->GetScene().Destroy(root);
+    }
     m_copies.clear();
+    for (TreeRemoval& r : m_removals) {
+        if (SceneObject* root = r.Root()) root->GetScene().Destroy(root);
+    }
+    m_removals.clear();
+}
+
+void LevelPreloader::Retire(SceneObject& level) {
+    m_removals.emplace_back(level);
+}
+
+void LevelPreloader::HoldStagesBack(SceneObject& level) {
+    const LevelController* controller = level.GetComponent<LevelController>();
+    if (!controller) return;
+    for (const Ref<LevelPart>& part : controller->m_levelParts) {
+        if (part && &part->GetSceneObject() != &level) part->GetSceneObject().SetActive(false);
+    }
+}
+
+bool LevelPreloader::Advance(Copy& copy, size_t objects) {
+    if (!copy.tree->Done()) {
+        if (copy.tree->Step(objects) && copy.tree->Root()) HoldStagesBack(*copy.tree->Root());
+        return true;
+    }
+    // Then the stages' preview markers, which their creation would otherwise make.
+    SceneObject* root = copy.tree->Root();
+    const LevelController* controller = root ? root->GetComponent<LevelController>() : nullptr;
+    const size_t stages = controller ? controller->m_levelParts.size() : 0;
+    if (copy.stagesWithMarkers >= stages) return false;
+    for (size_t made = 0; made < objects && copy.stagesWithMarkers < stages; ++copy.stagesWithMarkers) {
+        LevelPart* part = controller->m_levelParts[copy.stagesWithMarkers].Get();
+        if (!part) continue;
+        part->MakeShotWay();
+        made += part->m_shotWay.size() + 1;
+    }
+    return true;
 }
 
 void LevelPreloader::Prepare(const std::vector<int>& indices, Scene& scene, size_t objects) {
     std::erase_if(m_copies, [&](Copy& c) {
         const bool keep = std::find(indices.begin(), indices.end(), c.index) != indices.end() &&
                           c.level->HasTree() && (!c.tree->Started() || c.tree->Root());
-        if (!keep && c.tree) Drop(*c.tree);
+        if (!keep && c.tree->Root()) Retire(*c.tree->Root());
         return !keep;
     });
+    if (!m_removals.empty()) {
+        if (m_removals.front().Step(objects)) m_removals.erase(m_removals.begin());
+        return;
+    }
     const AssetCointainer* assets = AssetCointainer::Instance();
     for (int index : indices) {
         if (std::any_of(m_copies.begin(), m_copies.end(), [&](const Copy& c) { return c.index == index; }))
@@ -48,9 +84,7 @@ void LevelPreloader::Prepare(const std::vector<int>& indices, Scene& scene, size
         break; // one new template per frame: reading one is work enough
     }
     for (Copy& c : m_copies) {
-        if (c.tree->Done()) continue;
-        c.tree->Step(objects);
-        break;
+        if (Advance(c, objects)) break;
     }
 }
 
@@ -60,7 +94,8 @@ SceneObject* LevelPreloader::Take(int index, bool& rootActive) {
     Copy copy = std::move(*it);
     m_copies.erase(it);
     if (!copy.level->HasTree() || (copy.tree->Started() && !copy.tree->Root())) return nullptr;
-    copy.tree->Step(SIZE_MAX);
+    // Markers not made yet are made by their stages when they wake.
+    if (!copy.tree->Done() && copy.tree->Step(SIZE_MAX)) HoldStagesBack(*copy.tree->Root());
     rootActive = copy.tree->SourceActive();
     return copy.tree->Root();
 }

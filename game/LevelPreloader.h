@@ -2,6 +2,7 @@
 
 #include "engine/data/Prefab.h"
 #include "engine/data/TreeCopy.h"
+#include "engine/data/TreeRemoval.h"
 
 #include <cstddef>
 #include <memory>
@@ -9,9 +10,9 @@
 
 class Scene;
 
-/// Copies of level templates made a few objects per frame before they are needed, so that a
-/// restart, a continue or the next level only puts a ready copy into play instead of copying a
-/// whole level in one frame. The copies wait as inactive roots of the scene.
+/// Levels made and unmade out of play a few objects per frame, so that a restart, a continue, a
+/// skip or the next level only swaps a ready copy for the old level instead of copying one whole
+/// level and deleting another in one frame. Copies wait as inactive roots of the scene.
 class LevelPreloader {
 public:
     LevelPreloader() = default;
@@ -19,22 +20,34 @@ public:
     LevelPreloader& operator=(const LevelPreloader&) = delete;
     ~LevelPreloader();
 
-    /// Keeps a copy of each of these template indices on its way (the others are dropped) and
-    /// copies up to `objects` more objects of the first unfinished one. A template not read yet
-    /// is read here; one that cannot be read is left to its load, which reports it.
+    /// One frame's work of up to `objects` objects: the deletion of retired levels first; then a
+    /// copy of each of these template indices kept on its way (the others are retired), the
+    /// first unfinished one advanced. A template not read yet is read here; one that cannot be
+    /// read is left to its load, which reports it.
     void Prepare(const std::vector<int>& indices, Scene& scene, size_t objects);
     /// The copy of template `index`, finished at once if need be (inactive, hooks not run), and
     /// whether its root is to be active; null when none was started.
     SceneObject* Take(int index, bool& rootActive);
-    /// Drops every copy (the objects go at the end of the frame).
+    /// Takes a level out of play at once; its objects are deleted by the next calls of Prepare.
+    void Retire(SceneObject& level);
+    /// Drops every copy and deletes the retired levels (the objects go at the end of the frame).
     void Clear();
+
+    /// A fresh copy of a level, before it goes into play, holds its stages inactive: each wakes
+    /// when the level first shows it, so a level's start wakes and hides none it does not show.
+    static void HoldStagesBack(SceneObject& level);
 
 private:
     struct Copy {
         int index = -1;
         std::shared_ptr<const Prefab> level;
         std::unique_ptr<TreeCopy> tree;
+        size_t stagesWithMarkers = 0; ///< stages whose preview markers are made, in stage order
     };
+    /// Advances a copy by up to `objects` objects; false when it has nothing left to do.
+    static bool Advance(Copy& copy, size_t objects);
+
     std::vector<Copy> m_copies;
+    std::vector<TreeRemoval> m_removals;
     std::vector<int> m_unreadable; ///< templates that failed to read: not tried again here
 };

@@ -58,10 +58,12 @@ void GameUI::NewProgressBar() {
     const int n = game && game->m_levelController ? game->m_levelController->GetLevelParts() : 0;
     const float y = m_levelSignCurrent ? m_levelSignCurrent->GetTransform().LocalPosition().y : 0;
 
-    for (const Ref<SceneObject>& marker : m_LevelCheckPoint) {
-        if (marker) GetScene().Destroy(marker.Get());
+    // The markers of the last bar are kept as far as they go: a restart builds the same bar again.
+    std::erase_if(m_LevelCheckPoint, [](const Ref<SceneObject>& marker) { return !marker; });
+    while (m_LevelCheckPoint.size() > static_cast<size_t>(std::max(n, 0))) {
+        GetScene().Destroy(m_LevelCheckPoint.back().Get());
+        m_LevelCheckPoint.pop_back();
     }
-    m_LevelCheckPoint.clear();
 
     const int level = Stats::Instance().level();
     if (m_txtCurrentLevel) m_txtCurrentLevel->SetText(std::to_string(level));
@@ -77,14 +79,15 @@ void GameUI::NewProgressBar() {
     const float step = kMarkersSpan / static_cast<float>(n > 0 ? n : 1);
     const float side = MarkerSide(n);
     for (int i = 0; i < n; ++i) {
-        SceneObject* marker = Instantiate(*m_checkPoint, Vec3(0), Math::Identity(), parent);
+        if (static_cast<size_t>(i) == m_LevelCheckPoint.size())
+            m_LevelCheckPoint.push_back(Instantiate(*m_checkPoint, Vec3(0), Math::Identity(), parent));
+        SceneObject* marker = m_LevelCheckPoint[static_cast<size_t>(i)].Get();
         marker->SetActive(true);
         Transform& t = marker->GetTransform();
         t.SetLocalPosition({step * static_cast<float>(i) - step * static_cast<float>(n - 1) * 0.5f, y, 0});
         t.SetLocalRotation(Math::Identity());
         t.SetLocalScale(Vec3(1));
         if (auto* r = marker->GetComponent<RectTransform>()) r->SetSize(Vec2(side));
-        m_LevelCheckPoint.push_back(marker);
     }
     m_checkPoint->SetActive(false);
 }

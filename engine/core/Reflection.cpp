@@ -3,9 +3,24 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+
+void RemapTable::Seal() {
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const Entry& a, const Entry& b) { return a.from < b.from; });
+    m_sealed = true;
+}
+
+const ObjectId* RemapTable::Find(ObjectId from) const {
+    if (!m_sealed) return nullptr;
+    const uint64_t key = Key(from);
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                               [](const Entry& e, uint64_t k) { return e.from < k; });
+    return it != m_entries.end() && it->from == key ? &it->to : nullptr;
+}
 
 namespace {
 struct Registry {

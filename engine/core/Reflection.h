@@ -5,6 +5,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Math.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -55,13 +56,29 @@ public:
     virtual std::shared_ptr<const Prefab> LoadPrefab(std::string_view path, std::string& error) = 0;
 };
 
-/// Old id to new id, for references inside a cloned tree.
-struct ObjectIdHash {
-    size_t operator()(const ObjectId& id) const {
-        return std::hash<uint64_t>{}((uint64_t(id.index) << 32) ^ id.generation);
+/// Old id to new id, for references inside a cloned tree. One flat block rather than a node per
+/// entry: a copy of thousands of objects leaves no thousands of small chunks to free after it.
+class RemapTable {
+public:
+    void Add(ObjectId from, ObjectId to) {
+        m_entries.push_back({Key(from), to});
+        m_sealed = false;
     }
+    /// Sorts what was added, for Find; once the table is filled.
+    void Seal();
+    /// The new id of `from`, or null when the tree held no such object (or before Seal).
+    const ObjectId* Find(ObjectId from) const;
+    void Clear() { std::vector<Entry>().swap(m_entries); }
+
+private:
+    struct Entry {
+        uint64_t from;
+        ObjectId to;
+    };
+    static uint64_t Key(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
+    std::vector<Entry> m_entries;
+    bool m_sealed = false;
 };
-using RemapTable = std::unordered_map<ObjectId, ObjectId, ObjectIdHash>;
 
 using MethodArg = std::variant<std::monostate, bool, int, float, std::string>;
 enum class ArgKind { None, Bool, Int, Float, String };
@@ -247,8 +264,7 @@ template <class E> struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
 };
 template <class T> void RemapRef(Ref<T>& r, const RemapTable& table) {
-    auto it = table.find(r.Id());
-    if (it != table.end()) r.SetId(it->second);
+    if (const ObjectId* to = table.Find(r.Id())) r.SetId(*to);
 }
 /// A path to an object inside the same file, or null.
 template <> struct FieldTraits<Ref<SceneObject>> {

@@ -165,12 +165,38 @@ void Scene::Disable(Component& c) {
     c.OnDisable();
 }
 
+namespace {
+/// Snapshots of an object's components and children while its hooks run, which may change
+/// them: one stack per thread, each call's share above the caller's, so that waking or hiding
+/// a large tree allocates nothing per object.
+struct Snapshots {
+    std::vector<Component*> components;
+    std::vector<Transform*> children;
+};
+thread_local Snapshots t_snapshots;
+
+/// Pushes the object's components; returns where they begin.
+size_t SnapshotComponents(const std::vector<std::unique_ptr<Component>>& components) {
+    const size_t base = t_snapshots.components.size();
+    for (const auto& c : components)
+        t_snapshots.components.push_back(c.get());
+    return base;
+}
+
+size_t SnapshotChildren(const Transform& t) {
+    const size_t base = t_snapshots.children.size();
+    t_snapshots.children.insert(t_snapshots.children.end(), t.Children().begin(), t.Children().end());
+    return base;
+}
+} // namespace
+
 void Scene::AwakeTree(SceneObject& o) {
     // Hooks may change the tree; work on snapshots and re-check state at each step.
-    std::vector<Component*> comps;
-    for (auto& c : o.m_components)
-        comps.push_back(c.get());
-    for (Component* c : comps) {
+    auto& comps = t_snapshots.components;
+    const size_t compBase = SnapshotComponents(o.m_components);
+    const size_t compEnd = comps.size();
+    for (size_t i = compBase; i < compEnd; ++i) {
+        Component* c = comps[i];
         if (!o.m_activeInHierarchy || c->m_destroyPending) break;
         if (!c->m_awake) {
             RegisterComponent(*c);
@@ -179,11 +205,16 @@ void Scene::AwakeTree(SceneObject& o) {
         if (c->m_enabled && !c->m_enabledReported && o.m_activeInHierarchy && !c->m_destroyPending)
             Enable(*c);
     }
-    std::vector<Transform*> children = o.m_transform->Children();
-    for (Transform* t : children) {
+    comps.resize(compBase);
+    auto& children = t_snapshots.children;
+    const size_t childBase = SnapshotChildren(*o.m_transform);
+    const size_t childEnd = children.size();
+    for (size_t i = childBase; i < childEnd; ++i) {
+        Transform* t = children[i];
         SceneObject& child = t->GetSceneObject();
         if (child.m_activeInHierarchy && t->Parent() == o.m_transform) AwakeTree(child);
     }
+    children.resize(childBase);
 }
 
 void Scene::Activate(SceneObject& root) {
@@ -194,10 +225,11 @@ void Scene::ApplyActive(SceneObject& o, bool active) {
     o.m_activeInHierarchy = active;
     if (HooksLive()) {
         if (active) {
-            std::vector<Component*> comps;
-            for (auto& c : o.m_components)
-                comps.push_back(c.get());
-            for (Component* c : comps) {
+            auto& comps = t_snapshots.components;
+            const size_t compBase = SnapshotComponents(o.m_components);
+            const size_t compEnd = comps.size();
+            for (size_t i = compBase; i < compEnd; ++i) {
+                Component* c = comps[i];
                 if (!o.m_activeInHierarchy) break;
                 if (c->m_destroyPending) continue;
                 if (!c->m_awake) {
@@ -206,6 +238,7 @@ void Scene::ApplyActive(SceneObject& o, bool active) {
                 }
                 if (c->m_enabled && !c->m_enabledReported && o.m_activeInHierarchy) Enable(*c);
             }
+            comps.resize(compBase);
         } else {
             for (auto& c : o.m_components) {
                 StopRoutines(*c);
@@ -213,13 +246,17 @@ void Scene::ApplyActive(SceneObject& o, bool active) {
             }
         }
     }
-    std::vector<Transform*> children = o.m_transform->Children();
-    for (Transform* t : children) {
+    auto& children = t_snapshots.children;
+    const size_t childBase = SnapshotChildren(*o.m_transform);
+    const size_t childEnd = children.size();
+    for (size_t i = childBase; i < childEnd; ++i) {
+        Transform* t = children[i];
         SceneObject& child = t->GetSceneObject();
         if (t->Parent() != o.m_transform) continue;
         bool childNow = child.m_activeSelf && o.m_activeInHierarchy;
         if (childNow != child.m_activeInHierarchy) ApplyActive(child, childNow);
     }
+    children.resize(childBase);
 }
 
 void Scene::ComponentEnabledChanged(Component& c) {
@@ -331,15 +368,17 @@ void Scene::FlushDestroys() {
 
 void Scene::RunPendingStarts() {
     for (int round = 0; round < 64 && !m_pendingStart.empty(); ++round) {
-        auto pending = std::move(m_pendingStart);
-        m_pendingStart.clear();
-        for (auto& ref : pending) {
+        // Two buffers that keep their capacity: a level's start enables hundreds of components,
+        // and growing a fresh list for them every time costs the frame its allocations.
+        m_starting.swap(m_pendingStart);
+        for (auto& ref : m_starting) {
             Component* c = ref.Get();
             if (!c || c->m_started || !c->IsActiveAndEnabled()) continue;
             c->m_started = true;
             c->Start();
             if (c->IsActiveAndEnabled() && c->m_enabledReported) StartTicking(*c);
         }
+        m_starting.clear();
     }
 }
 
@@ -364,11 +403,13 @@ void Scene::FixedTick() {
 }
 
 void Scene::BeginDraw() {
-    for (SceneSystem* s : m_systemOrder) s->BeginDraw();
+    for (SceneSystem* s : m_systemOrder)
+        s->BeginDraw();
 }
 
 void Scene::EndDraw() {
-    for (size_t i = m_systemOrder.size(); i-- > 0;) m_systemOrder[i]->EndDraw();
+    for (size_t i = m_systemOrder.size(); i-- > 0;)
+        m_systemOrder[i]->EndDraw();
 }
 
 void Scene::Tick() {
@@ -398,6 +439,15 @@ bool Scene::Invoke(Component& target, std::string_view method, float delay, floa
 void Scene::CancelInvoke(const Component& target, std::string_view method) {
     for (auto& c : m_calls) {
         if (c.target.Id() == target.Id() && (method.empty() || c.method == method)) c.method.clear();
+    }
+}
+
+void Scene::CancelInvokesIn(const SceneObject& root) {
+    const Transform* top = &root.GetTransform();
+    for (auto& c : m_calls) {
+        const Component* target = c.target.Get();
+        if (!target) continue;
+        if (target->GetSceneObject().GetTransform().IsChildOf(top)) c.method.clear();
     }
 }
 

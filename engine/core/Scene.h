@@ -99,6 +99,8 @@ public:
     // Delayed calls and routines; components use their own wrappers.
     bool Invoke(Component& target, std::string_view method, float delay, float interval);
     void CancelInvoke(const Component& target, std::string_view method);
+    /// Drops the delayed calls of every component in the tree under `root` (and of its own).
+    void CancelInvokesIn(const SceneObject& root);
     bool IsInvoking(const Component& target, std::string_view method) const;
     RoutineId StartRoutine(Component& owner, Routine routine);
     void StopRoutine(RoutineId id);
@@ -159,6 +161,7 @@ private:
     std::vector<Component*> m_tickJoins; ///< join their lists at the start of the next phase
     uint64_t m_nextTickOrder = 0;
     std::vector<Ref<Component>> m_pendingStart;
+    std::vector<Ref<Component>> m_starting; ///< the round of starts running now
     std::vector<Ref<SceneObject>> m_destroyQueue;
     std::vector<Ref<Component>> m_componentDestroyQueue;
     std::vector<DelayedCall> m_calls;

@@ -25,8 +25,8 @@ SceneObject* TreeCopy::CopyOne(const SceneObject& src, Transform* parent) {
     dt.SetLocalPosition(st.LocalPosition());
     dt.SetLocalRotation(st.LocalRotation());
     dt.SetLocalScale(st.LocalScale());
-    m_table[src.Id()] = dst->Id();
-    m_table[st.Id()] = dt.Id();
+    m_table.Add(src.Id(), dst->Id());
+    m_table.Add(st.Id(), dt.Id());
 
     const auto& comps = src.Components();
     for (size_t i = 1; i < comps.size(); ++i) { // 0 is the transform
@@ -41,7 +41,7 @@ SceneObject* TreeCopy::CopyOne(const SceneObject& src, Transform* parent) {
         nc->SetEnabled(c.Enabled());
         for (const FieldInfo* f : type->AllFields())
             f->copy(static_cast<Component*>(nc), static_cast<const Component*>(&c));
-        m_table[c.Id()] = nc->Id();
+        m_table.Add(c.Id(), nc->Id());
         m_copies.push_back({nc, type});
     }
     return dst;
@@ -68,6 +68,7 @@ bool TreeCopy::Step(size_t objects) {
         }
     }
     if (m_pending.empty()) {
+        m_table.Seal();
         for (const Copied& c : m_copies) {
             Component* component = c.component.Get();
             if (!component) continue;
@@ -75,7 +76,7 @@ bool TreeCopy::Step(size_t objects) {
                 f->remap(component, m_table);
         }
         m_copies.clear();
-        m_table.clear();
+        m_table.Clear();
         m_done = true;
     }
     m_into.EndBuild();

@@ -1,10 +1,13 @@
 #include "game/GameSceneFixture.h"
 
+#include "actors/Target.h"
+#include "car/Hero.h"
 #include "engine/core/Time.h"
 #include "engine/data/Content.h"
 #include "game/AssetCointainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
+#include "game/LevelPart.h"
 #include "ui/UIProc.h"
 
 #include <filesystem>
@@ -60,7 +63,7 @@ TEST_F(LevelLoading, StartUpBuildsOnlyTheStoredLevel) {
 }
 
 // A restart puts the copy made ahead on the game-over window into play: the old level leaves play at once and
-// is deleted a frame later, and the copy plays like a fresh one (a scripted stage parks).
+// is deleted over the frames after, and the copy plays like a fresh one (a scripted stage parks).
 TEST_F(LevelLoading, ARestartPlaysTheCopyMadeAheadAndTheOldLevelGoes) {
     Stats::Instance().level(3);
     Start();
@@ -83,15 +86,37 @@ TEST_F(LevelLoading, ARestartPlaysTheCopyMadeAheadAndTheOldLevelGoes) {
     SceneObject* ahead = waiting(played->Name());
     ASSERT_NE(ahead, nullptr) << "a copy of the level waits, out of play";
     EXPECT_NE(waiting("Level04"), nullptr) << "and one of the next";
+    // Its stages wait inactive with their preview markers made, so that going into play wakes
+    // only the stages it shows and creates no markers.
+    const LevelController* waitingController = ahead->GetComponent<LevelController>();
+    ASSERT_NE(waitingController, nullptr);
+    for (const Ref<LevelPart>& part : waitingController->m_levelParts) {
+        ASSERT_TRUE(part);
+        EXPECT_FALSE(part->GetSceneObject().ActiveSelf()) << part->GetSceneObject().Name();
+        EXPECT_EQ(part->m_shotWay.size(), static_cast<size_t>(part->m_shotPoints))
+            << part->GetSceneObject().Name();
+    }
     UIProc::Instance()->onClickRestart(); // what the RESTART button calls
     EXPECT_EQ(game.m_level.Get(), ahead);
     EXPECT_TRUE(ahead->ActiveInHierarchy());
     EXPECT_EQ(&ahead->GetTransform().Parent()->GetSceneObject(), &game.GetSceneObject());
     EXPECT_FALSE(played->ActiveInHierarchy()) << "the old level is out of play at once";
     Ref<SceneObject> old = played;
+    LevelController& controller = *game.m_levelController;
     Frame();
-    Frame();
-    EXPECT_FALSE(old) << "and gone a frame later";
+    // The start shows the first stage with its target and the next two without; the rest never woke.
+    for (int i = 0; i < controller.GetLevelParts(); ++i) {
+        const LevelPart& part = *controller.m_levelParts[static_cast<size_t>(i)];
+        EXPECT_EQ(part.GetSceneObject().ActiveSelf(), i <= 2) << i;
+        EXPECT_EQ(part.m_target->GetSceneObject().ActiveSelf(), i == 0) << i;
+        EXPECT_EQ(part.m_shotWay.size(), static_cast<size_t>(part.m_shotPoints)) << i;
+    }
+    ASSERT_TRUE(controller.m_levelParts[0]->m_hero);
+    for (int i = 0; i < 30 && old; ++i) {
+        EXPECT_FALSE(old->ActiveInHierarchy());
+        Frame();
+    }
+    EXPECT_FALSE(old) << "and deleted over the frames after";
 
     const float t = Time::TimeSinceStart();
     m_data.Write("play.txt", std::to_string(t + 0.5f) + " down 270 480\n" + std::to_string(t + 0.6f) +
@@ -100,6 +125,55 @@ TEST_F(LevelLoading, ARestartPlaysTheCopyMadeAheadAndTheOldLevelGoes) {
     ASSERT_TRUE(Input::StartReplay((m_data.Path() / "play.txt").string(), error)) << error;
     RunFor(3.5f);
     EXPECT_EQ(Game::Instance()->m_levelController->m_index, 1) << "the first stage parked";
+}
+
+// A skip on the game-over window and NEXT on the win window each put the copy of the next level
+// made ahead into play; it starts as a fresh level does: first stage ready, the next two shown.
+TEST_F(LevelLoading, SkipAndNextPlayTheCopiesOfTheNextLevel) {
+    Stats::Instance().level(2);
+    Start();
+    RunFor(1.0f);
+    Game& game = *Game::Instance();
+    const auto waiting = [&](const std::string& name) {
+        SceneObject* found = nullptr;
+        for (SceneObject* root : GetScene().Roots())
+            if (root->Name() == name && !root->ActiveSelf()) found = root;
+        return found;
+    };
+    const auto expectFreshStart = [&](const char* name) {
+        Frame();
+        LevelController& controller = *game.m_levelController;
+        EXPECT_EQ(game.m_level->Name(), name);
+        EXPECT_EQ(controller.m_index, 0);
+        EXPECT_TRUE(controller.isReady);
+        for (int i = 0; i < controller.GetLevelParts(); ++i) {
+            const LevelPart& part = *controller.m_levelParts[static_cast<size_t>(i)];
+            EXPECT_EQ(part.GetSceneObject().ActiveSelf(), i <= 2) << name << " stage " << i;
+            EXPECT_EQ(part.m_isPartActive, i == 0) << name << " stage " << i;
+            EXPECT_EQ(static_cast<bool>(part.m_hero), i == 0) << name << " stage " << i;
+        }
+    };
+
+    game.onCrash();
+    game.onGameOver();
+    RunFor(1.0f);
+    SceneObject* next = waiting("Level03");
+    ASSERT_NE(next, nullptr);
+    game.onSkip(); // what the skip video's reward calls
+    EXPECT_EQ(game.m_level.Get(), next);
+    EXPECT_EQ(Stats::Instance().level(), 3);
+    expectFreshStart("Level03");
+
+    game.onFinish();
+    RunFor(1.0f);
+    next = waiting("Level04");
+    ASSERT_NE(next, nullptr) << "the win window copies the next level";
+    UIProc::Instance()->onClickNext();
+    EXPECT_EQ(game.m_level.Get(), next);
+    expectFreshStart("Level04");
+    RunFor(1.0f);
+    for (SceneObject* root : GetScene().Roots())
+        EXPECT_FALSE(root->Name().starts_with("Level")) << root->Name() << " left behind";
 }
 
 // The broken level is found when the player asks for it: the run ends naming the file and the

@@ -94,9 +94,20 @@ TEST_F(InLevelDisplay, StageReportsMarkTheMarkersAndAFreshStartRebuildsTheBar) {
     UIProc::Instance()->NextPart(0);
     Frame();
     EXPECT_EQ(states(), (S{"progress", "empty", "empty", "empty"}));
-    EXPECT_NE(ui.m_LevelCheckPoint[0].Get(), old);
+    EXPECT_EQ(ui.m_LevelCheckPoint[0].Get(), old) << "the same bar again: its markers are reused";
     EXPECT_EQ(ui.m_progressBarRoot->GetTransform().ChildCount(), 4u + 4u)
         << "bar, template, two signs and four markers";
+
+    // The next level has three stages: one marker goes, the others are spread over the bar again.
+    const float secondX = ui.m_LevelCheckPoint[1]->GetTransform().LocalPosition().x;
+    Game::Instance()->onFinish();
+    Game::Instance()->Restart(false);
+    Frame();
+    EXPECT_EQ(states(), (S{"progress", "empty", "empty"}));
+    EXPECT_EQ(ui.m_progressBarRoot->GetTransform().ChildCount(), 4u + 3u);
+    EXPECT_NE(ui.m_LevelCheckPoint[1]->GetTransform().LocalPosition().x, secondX);
+    EXPECT_FLOAT_EQ(ui.m_LevelCheckPoint[1]->GetTransform().LocalPosition().x, 0.0f)
+        << "the middle one of three";
 }
 
 // The restart button of the game-over window, pressed as a player would, three times.
