@@ -63,6 +63,8 @@ protected:
         AudioBackend::UseSilent();
         Input::Reset();
         Application::SetDebugBuild(true);
+        // A windowed test before this one leaves its window's size behind.
+        Screen::Set(540, 960, 160);
     }
     void TearDown() override {
         Stats::Reset();
