@@ -140,6 +140,8 @@ void Game::LoadLevel(int num) {
 
 void Game::Restart(bool isRestart) {
     Stats& stats = Stats::Instance();
+    // The score and the restart count land in one commit, which is all the frame can spare.
+    Stats::Batch restart;
     Analytics::SendEvent("LEVEL_START", "level", stats.level());
     EventReporter::SendEvent("level_start", "level", stats.level());
     LoadLevel(stats.level());
@@ -220,6 +222,8 @@ void Game::onSkip() {
     Stats& stats = Stats::Instance();
     int stage = m_levelController ? m_levelController->m_index : 0;
     Analytics::SendEvent("LEVEL_SKIP", "level", stats.level(), "stage", stage);
+    // The next level and its fresh score in one commit.
+    Stats::Batch skip;
     AdvanceLevel();
     Restart(false);
 }
