@@ -117,6 +117,16 @@ class BrowserTest(unittest.TestCase):
     def prefs(self):
         return json.loads(self.browser.evaluate("window.arcpark.dumpPrefs()"))
 
+    def park_level_one(self):
+        """A real tap at the centre: level 1's only stage parks and the stored level is 2."""
+        time.sleep(2)  # the menu takes presses a moment after it shows
+        self.browser.touch("touchStart", 270, 480)
+        time.sleep(0.3)
+        self.browser.touch("touchEnd", 270, 480)
+        self.assertTrue(self.browser.wait_for(
+            "JSON.parse(window.arcpark.dumpPrefs()).curr_level?.value === 2", timeout=30),
+            "level 1 parked: " + json.dumps(self.prefs()))
+
     def test_menu_looks_as_on_the_desktop(self):
         self.open("?seed=1")
         time.sleep(2)
@@ -158,13 +168,7 @@ class BrowserTest(unittest.TestCase):
         self.browser.enable_touch()
         self.open()
         self.assertNotIn("curr_level", self.prefs(), "a fresh profile has no progress")
-        time.sleep(2)  # the menu takes presses a moment after it shows
-        self.browser.touch("touchStart", 270, 480)
-        time.sleep(0.3)
-        self.browser.touch("touchEnd", 270, 480)
-        self.assertTrue(self.browser.wait_for(
-            "JSON.parse(window.arcpark.dumpPrefs()).curr_level?.value === 2", timeout=30),
-            "level 1 parked: " + json.dumps(self.prefs()))
+        self.park_level_one()
         # Within about half a second of the commit the store is in IndexedDB.
         time.sleep(1.0)
         self.browser.send("Page.reload")
@@ -179,13 +183,7 @@ class BrowserTest(unittest.TestCase):
         try:
             self.browser.enable_touch()
             self.open("?analytics-url=" + urllib.parse.quote(store.url, safe=""))
-            time.sleep(2)  # the menu takes presses a moment after it shows
-            self.browser.touch("touchStart", 270, 480)
-            time.sleep(0.3)
-            self.browser.touch("touchEnd", 270, 480)
-            self.assertTrue(self.browser.wait_for(
-                "JSON.parse(window.arcpark.dumpPrefs()).curr_level?.value === 2", timeout=30),
-                "level 1 parked: " + json.dumps(self.prefs()))
+            self.park_level_one()
 
             def page_events():
                 events = {}
