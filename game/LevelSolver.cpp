@@ -891,15 +891,13 @@ int LevelSolver::Run(const Options& options) {
         std::fprintf(stderr, "arcpark: cannot share work between processes: %s\n", std::strerror(errno));
         return 1;
     }
-    // The level count comes from a copy, so every level starts from this process's untouched state.
-    // The copy also weighs each level, written to the pipe while this process reads it.
-    int* count = SharedArray<int>(1);
+    // The levels are counted and weighed in a copy, so every level starts from this process's
+    // untouched state; the copy writes one weight per level to the pipe while this process reads it.
     int weightPipe[2];
-    if (!count || pipe(weightPipe) != 0) {
+    if (pipe(weightPipe) != 0) {
         std::fprintf(stderr, "arcpark: cannot start a solver process: %s\n", std::strerror(errno));
         return 1;
     }
-    *count = -1;
     std::string weightText;
     const int loaded = InChild(
         weightPipe,
@@ -922,19 +920,16 @@ int LevelSolver::Run(const Options& options) {
                 }
                 weights.push_back(SolvingWeight(*prefab));
             }
-            WriteAll(weightPipe[1], weights.data(), weights.size() * sizeof(int));
-            *count = assets ? assets->LevelCount() : 0;
-            return 0;
+            return WriteAll(weightPipe[1], weights.data(), weights.size() * sizeof(int)) ? 0 : 1;
         },
         weightText);
-    const int levels = *count;
-    FreeShared(count, 1);
-    if (loaded != 0 || levels <= 0) {
+    std::vector<int> weights(weightText.size() / sizeof(int));
+    if (!weights.empty()) std::memcpy(weights.data(), weightText.data(), weights.size() * sizeof(int));
+    const int levels = static_cast<int>(weights.size());
+    if (loaded != 0 || levels == 0) {
         if (loaded == 0) std::fprintf(stderr, "arcpark: the game scene ships no levels\n");
-        return 3;
+        return loaded == 1 ? 1 : 3;
     }
-    std::vector<int> weights(static_cast<size_t>(levels));
-    std::memcpy(weights.data(), weightText.data(), std::min(weightText.size(), weights.size() * sizeof(int)));
     if (options.level < 0 || options.level > levels) {
         std::fprintf(stderr, "arcpark: --level %d: the game ships levels 1 to %d\n", options.level, levels);
         return 2;

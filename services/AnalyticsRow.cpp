@@ -1,6 +1,7 @@
 #include "services/AnalyticsRow.h"
 
 #include "engine/platform/EventOutbox.h"
+#include "engine/platform/PlatformInfo.h"
 
 #include <algorithm>
 #include <array>
@@ -74,20 +75,6 @@ void AnalyticsRow::AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
-const char* AnalyticsRow::Platform() {
-#if defined(__EMSCRIPTEN__)
-    return "web";
-#elif defined(__ANDROID__)
-    return "android";
-#elif defined(__APPLE__)
-    return "macos";
-#elif defined(_WIN32)
-    return "windows";
-#else
-    return "linux";
-#endif
-}
-
 std::string AnalyticsRow::Make(const std::string& eventId, uint64_t sequence, GameClock::TimePoint time,
                                std::string_view sink, std::string_view eventName, const Json& params) {
     return Make(eventId, sequence, time, sink, eventName,
@@ -119,7 +106,7 @@ std::string AnalyticsRow::Make(const std::string& eventId, uint64_t sequence, Ga
     if (level) row.append(",\"level\":").append(std::to_string(*level));
     if (stage) row.append(",\"stage\":").append(std::to_string(*stage));
     row += ",\"build\":\"" ARCPARK_VERSION "\",\"platform\":\"";
-    row += Platform();
+    row += PlatformInfo::Name();
     row += "\",\"params\":";
     AppendQuoted(row, paramsText);
     row += '}';

@@ -29,6 +29,4 @@ public:
     /// Appends `text` as a JSON string. The text is valid UTF-8 (names and dumped JSON), so only
     /// quotes, backslashes and control characters need escapes.
     static void AppendQuoted(std::string& out, std::string_view text);
-    /// "linux", "web", ...: what the game runs on, no more.
-    static const char* Platform();
 };

@@ -1,5 +1,6 @@
 #include "services/LineFileWriter.h"
 
+#include "engine/platform/PlatformInfo.h"
 #include "services/LineFile.h"
 
 #include <algorithm>
@@ -13,17 +14,12 @@ LineFileWriter& LineFileWriter::Instance() {
     return *writer;
 }
 
-LineFileWriter::LineFileWriter() {
-#if defined(__EMSCRIPTEN__)
-    m_synchronous = true;
-#endif
-}
+LineFileWriter::LineFileWriter() : m_synchronous(!PlatformInfo::HasThreads()) {}
 
 void LineFileWriter::Add(LineFile& file) {
     // `state` is held.
     file.m_listed = true;
     m_files.push_back(&file);
-#if !defined(__EMSCRIPTEN__)
     if (m_thread || m_synchronous) return;
     static bool hooked = false;
     if (!std::exchange(hooked, true)) {
@@ -32,7 +28,6 @@ void LineFileWriter::Add(LineFile& file) {
         std::atexit([] { Instance().Stop(); });
     }
     m_thread = new std::thread([this] { Run(); });
-#endif
 }
 
 void LineFileWriter::Remove(LineFile& file) {

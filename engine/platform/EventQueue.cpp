@@ -214,7 +214,7 @@ bool EventQueue::Append(std::string_view line) {
     if (m_map && Reserve(line.size() + 1)) {
         // The newline last: a reader takes a line only up to the first zero, so never half of one.
         std::memcpy(m_map + m_used, line.data(), line.size());
-        std::atomic_signal_fence(std::memory_order_release);
+        std::atomic_thread_fence(std::memory_order_release); // seen by the sender thread
         m_map[m_used + line.size()] = '\n';
         m_used += line.size() + 1;
         ++m_segmentLines;

@@ -1,0 +1,9 @@
+#include "engine/platform/PlatformInfo.h"
+
+const char* PlatformInfo::Name() {
+    return "web";
+}
+
+bool PlatformInfo::HasThreads() {
+    return false;
+}
