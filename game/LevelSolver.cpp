@@ -25,7 +25,9 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +35,7 @@
 #include <poll.h>
 #include <semaphore.h>
 #include <set>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -193,6 +196,64 @@ void GatherIntoHugePages() {
     }
 }
 
+/// The libraries the tries run: the C and C++ runtimes, physics (all of Bullet, as its libraries
+/// share inline functions), the store, SDL's clock, image decoding for a prefab a stage loads late,
+/// the sanitizers' runtimes, and the two whose fork handlers run in every copy.
+// clang-format off
+constexpr std::string_view kTryLibraries[] = {
+    "ld-linux", "libc.so", "libm.so", "libstdc++.so", "libgcc_s.so", "libBullet", "libLinearMath.so",
+    "libsqlite3.so", "libSDL2-2.0.so", "libstb.so", "libasan.so", "libubsan.so", "libp11-kit.so",
+    "libgnutls.so"};
+// clang-format on
+
+/// A file name such as libfoo.so or libfoo.so.1.2.
+bool IsSharedLibrary(std::string_view name) {
+    const size_t at = name.rfind(".so");
+    if (at == std::string_view::npos || at == 0) return false;
+    return name.substr(at + 3).find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+struct Range {
+    uintptr_t lo, hi;
+};
+/// Mappings of libraries that forked copies do not get.
+std::vector<Range> s_leftOut;
+
+/// Keeps the libraries no try calls (sound, network, windows: most of the hundred the program
+/// loads) out of every copy forked from now on, so that each fork and exit handles a fifth of the
+/// mappings. Only when every symbol was bound at start (`BindSymbolsForTries`): a lazy lookup reads
+/// the tables of every library.
+void LeaveOutUnusedLibraries() {
+    const char* boundNow = std::getenv("LD_BIND_NOW");
+    if (!boundNow || !*boundNow) return;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t lo = 0, hi = 0;
+        int pathAt = -1;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %*s %*s %n", &lo, &hi, &pathAt) <
+                2 ||
+            pathAt < 0)
+            continue;
+        const std::string_view path = std::string_view(line).substr(static_cast<size_t>(pathAt));
+        const std::string_view name = path.substr(path.rfind('/') + 1);
+        if (path.empty() || path[0] != '/' || !IsSharedLibrary(name)) continue;
+        if (std::any_of(std::begin(kTryLibraries), std::end(kTryLibraries),
+                        [&](std::string_view kept) { return name.substr(0, kept.size()) == kept; }))
+            continue;
+        if (madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTFORK) == 0) s_leftOut.push_back({lo, hi});
+    }
+}
+
+/// Copies forked from now on get every library again.
+void BringLibrariesBack() {
+    for (const Range& r : s_leftOut)
+        madvise(reinterpret_cast<void*>(r.lo), r.hi - r.lo, MADV_DOFORK);
+    s_leftOut.clear();
+}
+
+/// Set, in memory shared by a level's processes, when a copy died before it could report.
+int* s_copyDied = nullptr;
+
 /// fork(), waiting a moment while the system is out of processes; says so when it gives up.
 pid_t Fork() {
     for (int attempt = 0;; ++attempt) {
@@ -208,8 +269,33 @@ pid_t Fork() {
 /// Slots for tries running at once, shared by every process of one solve.
 sem_t* s_slots = nullptr;
 
-void TakeSlot() {
-    while (sem_wait(s_slots) != 0 && errno == EINTR) {
+struct TryResult {
+    int done = 0;
+    LevelSolver::Outcome outcome;
+};
+
+/// Waits for a free slot. Meanwhile a try of `running` that died gives back the slot it held,
+/// which it could not do itself.
+void TakeSlot(std::map<pid_t, size_t>& running, const TryResult* results) {
+    for (;;) {
+        timespec until{};
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_nsec += 20'000'000;
+        if (until.tv_nsec >= 1'000'000'000) {
+            until.tv_nsec -= 1'000'000'000;
+            ++until.tv_sec;
+        }
+        if (sem_timedwait(s_slots, &until) == 0) return;
+        if (errno != ETIMEDOUT && errno != EINTR) return;
+        for (auto it = running.begin(); it != running.end();) {
+            int status = 0;
+            if (waitpid(it->first, &status, WNOHANG) != it->first) {
+                ++it;
+                continue;
+            }
+            if (!results[it->second].done) sem_post(s_slots);
+            it = running.erase(it);
+        }
     }
 }
 
@@ -222,11 +308,6 @@ template <class T> T* SharedArray(size_t count) {
 template <class T> void FreeShared(T* p, size_t count) {
     if (p) munmap(p, sizeof(T) * std::max<size_t>(count, 1));
 }
-
-struct TryResult {
-    int done = 0;
-    LevelSolver::Outcome outcome;
-};
 
 /// Frames since the ready stage's moment that the solving process has run.
 int s_frame = 0;
@@ -245,7 +326,7 @@ void ForkShots(App& app, int level, int stage, const std::vector<Shot>& shots, i
     for (size_t i : order) {
         for (; !eachRunsItsClock && frame < shots[i].wait; ++frame)
             app.StepFrame(App::kHeadlessFrameTime);
-        TakeSlot();
+        TakeSlot(running, results);
         const pid_t pid = Fork();
         if (pid == 0) {
             for (; frame < shots[i].wait; ++frame)
@@ -296,8 +377,12 @@ std::vector<LevelSolver::Outcome> PlayTries(App& app, int level, int stage, cons
         while (waitpid(clock, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    for (size_t i = 0; i < shots.size(); ++i)
-        if (results[i].done) outcomes[i] = results[i].outcome;
+    for (size_t i = 0; i < shots.size(); ++i) {
+        if (results[i].done)
+            outcomes[i] = results[i].outcome;
+        else if (s_copyDied)
+            *s_copyDied = 1;
+    }
     FreeShared(results, shots.size());
     return outcomes;
 }
@@ -516,6 +601,8 @@ void MeasureDragWindow(App& app, int level, int stage, StageAnswer& a) {
     if (measured->done) {
         a.outcome = measured->outcome;
         a.dragWindow = measured->dragWindow;
+    } else if (s_copyDied) {
+        *s_copyDied = 1;
     }
     FreeShared(measured, 1);
 }
@@ -716,6 +803,8 @@ int SolveLevel(int level, int fd, const std::string& scriptPath) {
         return 3;
     }
     const int stages = controller->GetLevelParts();
+    s_copyDied = SharedArray<int>(1);
+    LeaveOutUnusedLibraries();
     std::vector<ScriptEvent> script;
     int result = 0;
     for (int stage = 0; stage < stages; ++stage) {
@@ -733,6 +822,17 @@ int SolveLevel(int level, int fd, const std::string& scriptPath) {
         s_frame = kFirstWait;
         GatherIntoHugePages();
         StageAnswer answer = SolveStage(app, level, stage);
+        if (s_copyDied && *s_copyDied && !s_leftOut.empty()) {
+            // Solving forks every try, so this process is still where the stage began.
+            std::fprintf(stderr,
+                         "arcpark: level %d stage %d: a try died without the libraries left out of "
+                         "the tries; solving the stage again with them\n",
+                         level, stage + 1);
+            BringLibrariesBack();
+            *s_copyDied = 0;
+            GatherIntoHugePages();
+            answer = SolveStage(app, level, stage);
+        }
         std::string line;
         if (!Report(line, level, stage, answer)) result = 1;
         say(line);
@@ -1024,6 +1124,17 @@ int LevelSolver::Run(const Options& options) {
                 workers.size() == 1 ? "" : "s", wall, cpu, jobs);
     std::fflush(stdout);
     return result;
+}
+
+void LevelSolver::BindSymbolsForTries(int argc, char** argv) {
+    const char* boundNow = std::getenv("LD_BIND_NOW");
+    if ((boundNow && *boundNow) ||
+        std::none_of(argv + 1, argv + argc, [](const char* arg) { return std::strcmp(arg, "--solve") == 0; }))
+        return;
+    setenv("LD_BIND_NOW", "1", 1);
+    execv("/proc/self/exe", argv);
+    // Not started again: the tries fork with every library.
+    unsetenv("LD_BIND_NOW");
 }
 
 int RunSolver(int level, int jobs, const std::string& script) {

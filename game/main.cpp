@@ -5,6 +5,7 @@
 #include "persistence/CoreConfig.h"
 
 int main(int argc, char** argv) {
+    LevelSolver::BindSymbolsForTries(argc, argv);
     return RunArcPark(argc, argv,
                       GameCommands{.solve = RunSolver,
                                    .checkContent = GameContentCheck::Run,

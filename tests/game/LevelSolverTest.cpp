@@ -252,6 +252,28 @@ TEST(LevelSolver, RefusesOptionsThatDoNotGoTogether) {
     }
 }
 
+// The tries fork without the libraries they are not expected to call. One they do call (here a
+// fork handler in a preloaded library) kills them; the stage is then solved again with every
+// library, to the same answer, and one try slot is enough for that (a dead try gives its slot back).
+TEST(LevelSolver, SolvesAgainWithEveryLibraryWhenATryDiesWithoutOne) {
+    auto answers = [](const std::string& out) { return out.substr(0, out.find("solved 1 level in ")); };
+    int status = 0;
+    const std::string plain = RunExe("--headless --solve --level 1 --jobs 1", status);
+    ASSERT_EQ(status, 0) << plain;
+    EXPECT_EQ(plain.find("solving the stage again"), std::string::npos) << plain;
+    const ShellRun probed =
+        RunShell(std::string("LD_PRELOAD=") + ARCPARK_FORK_PROBE +
+                 " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0:handle_segv=0\" " + ARCPARK_EXE +
+                 " --headless --solve --level 1 --jobs 1");
+    EXPECT_EQ(probed.exitCode, 0) << probed.output;
+    const std::string warning = "arcpark: level 1 stage 1: a try died without the libraries left out of "
+                                "the tries; solving the stage again with them\n";
+    std::string probedAnswers = answers(probed.output);
+    const size_t at = probedAnswers.find(warning);
+    ASSERT_NE(at, std::string::npos) << probed.output;
+    EXPECT_EQ(probedAnswers.erase(at, warning.size()), answers(plain));
+}
+
 using SolverShots = FreshPlayer;
 
 // The solver's judgement comes from the game itself: the shot that parks, the ones that crash.
