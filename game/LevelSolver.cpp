@@ -24,10 +24,10 @@
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -274,28 +274,29 @@ struct TryResult {
     LevelSolver::Outcome outcome;
 };
 
-/// Waits for a free slot. Meanwhile a try of `running` that died gives back the slot it held,
-/// which it could not do itself.
-void TakeSlot(std::map<pid_t, size_t>& running, const TryResult* results) {
-    for (;;) {
-        timespec until{};
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_nsec += 20'000'000;
-        if (until.tv_nsec >= 1'000'000'000) {
-            until.tv_nsec -= 1'000'000'000;
-            ++until.tv_sec;
-        }
-        if (sem_timedwait(s_slots, &until) == 0) return;
-        if (errno != ETIMEDOUT && errno != EINTR) return;
-        for (auto it = running.begin(); it != running.end();) {
-            int status = 0;
-            if (waitpid(it->first, &status, WNOHANG) != it->first) {
-                ++it;
-                continue;
-            }
-            if (!results[it->second].done) sem_post(s_slots);
-            it = running.erase(it);
-        }
+/// The `done` of the try this copy plays, set just before its fork: a copy that dies of a signal,
+/// even inside fork() (a library's fork handler), marks it and gives its slot back on the way out.
+volatile int* s_heldSlot = nullptr;
+
+constexpr int kFinished = 1, kDied = 2;
+
+extern "C" void GiveSlotBackAndDie(int signal) {
+    if (volatile int* held = s_heldSlot) {
+        s_heldSlot = nullptr;
+        *held = kDied;
+        sem_post(s_slots);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void GiveSlotBackOnDeath() {
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+        std::signal(signal, GiveSlotBackAndDie);
+}
+
+void TakeSlot() {
+    while (sem_wait(s_slots) != 0 && errno == EINTR) {
     }
 }
 
@@ -326,16 +327,19 @@ void ForkShots(App& app, int level, int stage, const std::vector<Shot>& shots, i
     for (size_t i : order) {
         for (; !eachRunsItsClock && frame < shots[i].wait; ++frame)
             app.StepFrame(App::kHeadlessFrameTime);
-        TakeSlot(running, results);
+        TakeSlot();
+        s_heldSlot = &results[i].done;
         const pid_t pid = Fork();
         if (pid == 0) {
             for (; frame < shots[i].wait; ++frame)
                 app.StepFrame(App::kHeadlessFrameTime);
             results[i].outcome = PlayShot(app, level, stage, shots[i], true, nullptr);
-            results[i].done = 1;
+            s_heldSlot = nullptr;
+            results[i].done = kFinished;
             sem_post(s_slots);
             _exit(0);
         }
+        s_heldSlot = nullptr;
         if (pid < 0)
             sem_post(s_slots);
         else
@@ -345,7 +349,7 @@ void ForkShots(App& app, int level, int stage, const std::vector<Shot>& shots, i
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        // A try that died gave its slot back through nobody.
+        // Killed outright, it gave its slot back through nobody.
         if (!results[i].done) sem_post(s_slots);
     }
 }
@@ -378,7 +382,7 @@ std::vector<LevelSolver::Outcome> PlayTries(App& app, int level, int stage, cons
         }
     }
     for (size_t i = 0; i < shots.size(); ++i) {
-        if (results[i].done)
+        if (results[i].done == kFinished)
             outcomes[i] = results[i].outcome;
         else if (s_copyDied)
             *s_copyDied = 1;
@@ -804,6 +808,7 @@ int SolveLevel(int level, int fd, const std::string& scriptPath) {
     }
     const int stages = controller->GetLevelParts();
     s_copyDied = SharedArray<int>(1);
+    GiveSlotBackOnDeath();
     LeaveOutUnusedLibraries();
     std::vector<ScriptEvent> script;
     int result = 0;
@@ -1132,7 +1137,10 @@ void LevelSolver::BindSymbolsForTries(int argc, char** argv) {
         std::none_of(argv + 1, argv + argc, [](const char* arg) { return std::strcmp(arg, "--solve") == 0; }))
         return;
     setenv("LD_BIND_NOW", "1", 1);
-    execv("/proc/self/exe", argv);
+    // By its own name, so that the processes are listed as this program, not as "exe".
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    execv(ec ? "/proc/self/exe" : self.c_str(), argv);
     // Not started again: the tries fork with every library.
     unsetenv("LD_BIND_NOW");
 }
