@@ -81,9 +81,10 @@ int Game::GetLevelNum(int level) const {
 }
 
 void Game::Update() {
-    // The frame that swaps levels does nothing more; the old level's deletion, then the copies
-    // for the next change, come a few objects per frame after it.
+    // The frames that take the old level out and put the new one in do nothing more; the old
+    // level's deletion, then the copies for the next change, come a few objects per frame after.
     if (Time::FrameCount() == m_swapFrame) return;
+    if (m_levelWaiting) return PutLevelIntoPlay();
     // Once a window ends the attempt, what its buttons load: on the game-over window this level
     // (restart, continue) and the next (skip); on the win window the next (its level number is
     // already the next one). Not before, so that play and short runs (the solver) do no copying.
@@ -119,23 +120,41 @@ void Game::LoadLevel(int num) {
         level = copy.Root();
         LevelPreloader::HoldStagesBack(*level);
     }
-    if (SceneObject* old = m_level.Get()) m_preloader.Retire(*old);
+    SceneObject* old = m_level.Get();
+    if (old) m_preloader.Retire(*old);
     m_swapFrame = Time::FrameCount();
-    // Into play as an instance made there: placed under the driver, then its hooks run.
+    // Placed under the driver, held inactive: its hooks run when it goes into play.
     Scene& scene = GetScene();
     scene.BeginBuild();
     level->GetTransform().SetParent(&GetTransform(), false);
     level->GetTransform().SetPositionAndRotation(Vec3(0), Math::Identity());
-    level->SetActive(rootActive);
+    level->SetActive(false);
     scene.EndBuild();
-    scene.Activate(*level);
     m_level = level;
+    m_levelRootActive = rootActive;
+    m_levelWaiting = true;
+    // Taking the old level out of play and putting the new one in are each a frame's work: with
+    // one to replace, the new one goes in on the next frame, and the screen keeps its last picture
+    // over the frame that has neither.
+    if (old)
+        Application::HoldPicture();
+    else
+        PutLevelIntoPlay();
     m_attemptOver = AttemptOver::No;
     m_levelController = level->GetComponent<LevelController>();
     if (!m_levelController)
         Log::Write("Game: level template " + std::to_string(index) + " has no LevelController");
     // The level after this one, read on a worker while this one is played.
     assets->ReadLevelAhead(GetLevelNum(SaturatingAdd(num, 1)));
+}
+
+void Game::PutLevelIntoPlay() {
+    SceneObject* level = m_level.Get();
+    m_levelWaiting = false;
+    if (!level) return;
+    m_swapFrame = Time::FrameCount();
+    level->SetActive(m_levelRootActive);
+    GetScene().Activate(*level);
 }
 
 void Game::Restart(bool isRestart) {

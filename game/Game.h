@@ -61,6 +61,8 @@ public:
 private:
     /// A finished or skipped level: the next level number and the global stage count, as one change.
     void AdvanceLevel();
+    /// The loaded level's hooks run: it wakes, and its controller starts in this frame.
+    void PutLevelIntoPlay();
 
     static inline Ref<Game> s_instance;
     int m_adShownListener = 0; ///< ids in the advertising lists
@@ -68,7 +70,9 @@ private:
     /// Copies of the levels a restart, continue, skip or next would load, made ahead, and the
     /// replaced levels, deleted over the frames after.
     LevelPreloader m_preloader;
-    uint64_t m_swapFrame = UINT64_MAX; ///< the frame that put the level into play
+    uint64_t m_swapFrame = UINT64_MAX; ///< the last frame that took a level out or put one in
+    bool m_levelWaiting = false;       ///< loaded, to go into play on the next frame
+    bool m_levelRootActive = true;     ///< how its template has the level's root
     enum class AttemptOver { No, Lost, Won };
     AttemptOver m_attemptOver = AttemptOver::No; ///< which window ended the attempt
 };

@@ -58,6 +58,7 @@ void App::StepFrame(float unscaledDelta) {
         scene.EndDraw();
     }
     scene.FlushDestroys();
+    Application::EndFrame();
     Time::EndFrame();
 
     if (Application::TakeReloadRequest()) Reload();

@@ -132,6 +132,9 @@ void WindowedRunner::ReadInput() {
 }
 
 void WindowedRunner::Render(Scene& scene) {
+    // Not drawn, not swapped: the display shows the last picture again. A screenshot due now is
+    // still taken of what there is.
+    if (Application::PictureHeld() && !m_captureThisFrame) return;
     int w = m_window.DrawableWidth(), h = m_window.DrawableHeight();
     const Camera* camera = Camera::Main(scene);
     if (m_area.width < w || m_area.height < h) {

@@ -19,6 +19,11 @@ public:
         s_reloadRequested = false;
         return r;
     }
+    /// The screen keeps its last picture over this frame: the scene is between two states that
+    /// are each whole (one level taken out, the next not yet in).
+    static void HoldPicture() { s_holdPicture = true; }
+    static bool PictureHeld() { return s_holdPicture; }
+    static void EndFrame() { s_holdPicture = false; }
     static void Quit() { s_quitRequested = true; }
     static bool QuitRequested() { return s_quitRequested; }
     static void ResetQuit() {
@@ -43,6 +48,7 @@ private:
     static inline bool s_multiTouch = true;
     static inline bool s_reloadRequested = false;
     static inline bool s_quitRequested = false;
+    static inline bool s_holdPicture = false;
     static inline std::string s_contentFault;
 };
 

@@ -2,6 +2,7 @@
 
 #include "actors/Target.h"
 #include "car/Hero.h"
+#include "engine/core/Application.h"
 #include "engine/core/Time.h"
 #include "engine/data/Content.h"
 #include "game/AssetCointainer.h"
@@ -98,12 +99,15 @@ TEST_F(LevelLoading, ARestartPlaysTheCopyMadeAheadAndTheOldLevelGoes) {
     }
     UIProc::Instance()->onClickRestart(); // what the RESTART button calls
     EXPECT_EQ(game.m_level.Get(), ahead);
-    EXPECT_TRUE(ahead->ActiveInHierarchy());
     EXPECT_EQ(&ahead->GetTransform().Parent()->GetSceneObject(), &game.GetSceneObject());
     EXPECT_FALSE(played->ActiveInHierarchy()) << "the old level is out of play at once";
+    EXPECT_FALSE(ahead->ActiveInHierarchy()) << "the new one goes into play a frame later";
+    EXPECT_TRUE(Application::PictureHeld()) << "and the screen keeps its last picture meanwhile";
     Ref<SceneObject> old = played;
     LevelController& controller = *game.m_levelController;
+    Frame(); // the button's frame
     Frame();
+    EXPECT_TRUE(ahead->ActiveInHierarchy());
     // The start shows the first stage with its target and the next two without; the rest never woke.
     for (int i = 0; i < controller.GetLevelParts(); ++i) {
         const LevelPart& part = *controller.m_levelParts[static_cast<size_t>(i)];
@@ -141,6 +145,7 @@ TEST_F(LevelLoading, SkipAndNextPlayTheCopiesOfTheNextLevel) {
         return found;
     };
     const auto expectFreshStart = [&](const char* name) {
+        Frame(); // the button's frame, then the one that puts the level into play
         Frame();
         LevelController& controller = *game.m_levelController;
         EXPECT_EQ(game.m_level->Name(), name);

@@ -102,6 +102,7 @@ TEST_F(InLevelDisplay, StageReportsMarkTheMarkersAndAFreshStartRebuildsTheBar) {
     const float secondX = ui.m_LevelCheckPoint[1]->GetTransform().LocalPosition().x;
     Game::Instance()->onFinish();
     Game::Instance()->Restart(false);
+    Frame(); // the old level out, then the new one into play
     Frame();
     EXPECT_EQ(states(), (S{"progress", "empty", "empty"}));
     EXPECT_EQ(ui.m_progressBarRoot->GetTransform().ChildCount(), 4u + 3u);
