@@ -132,14 +132,15 @@ void Game::LoadLevel(int num) {
     scene.EndBuild();
     m_level = level;
     m_levelRootActive = rootActive;
-    m_levelWaiting = true;
     // Taking the old level out of play and putting the new one in are each a frame's work: with
     // one to replace, the new one goes in on the next frame, and the screen keeps its last picture
     // over the frame that has neither.
-    if (old)
+    if (old) {
+        m_levelWaiting = true;
         Application::HoldPicture();
-    else
+    } else {
         PutLevelIntoPlay();
+    }
     m_attemptOver = AttemptOver::No;
     m_levelController = level->GetComponent<LevelController>();
     if (!m_levelController)
