@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Reflection.h"
+
+class SceneObject;
+
+/// A short notice at the top of the screen while the player's progress cannot be saved (a full
+/// disk, a store that cannot be written): shown while the progress store holds changes it could
+/// not write, gone once they are saved. While it shows, the store tries again every few seconds of
+/// real time, so the progress held lands soon after room comes back, without waiting for the next
+/// change.
+class SaveNotice : public Component {
+public:
+    /// The panel shown and hidden; the object itself stays active to watch the store.
+    Ref<SceneObject> m_panel;
+    float m_retrySeconds = 3.0f;
+
+    void Update() override;
+    static void Reflect(TypeBuilder<SaveNotice>& t);
+
+private:
+    double m_lastTry = -1;
+};
