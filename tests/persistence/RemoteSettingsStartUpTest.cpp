@@ -138,8 +138,20 @@ protected:
         Stats::Reset();
         ADs::Reset();
         CoreConfig::Reload();
-        // Long enough for a local server's answer on a loaded machine: a web answer is not waited for.
-        std::vector<std::string> args = {"arcpark", "--headless", "--frames", "600", "--content", content};
+        // The run lasts until the answer has come, however long a loaded machine takes: no frame
+        // or time limit. It ends on the main thread's next drain after the completed event; the
+        // store, which subscribes in the first frame, has heard the answer by then too.
+        Application::ResetQuit();
+        const int listener = RemoteSettings::AddCompletedListener(
+            [](bool, bool, int) { MainThread::Post([] { Application::Quit(); }); });
+        struct Done {
+            int listener;
+            ~Done() {
+                RemoteSettings::RemoveCompletedListener(listener);
+                Application::ResetQuit();
+            }
+        } done{listener};
+        std::vector<std::string> args = {"arcpark", "--headless", "--content", content};
         args.insert(args.end(), {"--data-dir", (m_dir.Path() / "data").string()});
         if (!remote.empty()) args.insert(args.end(), {"--remote-settings", remote});
         std::vector<char*> argv;
