@@ -176,8 +176,10 @@ bool ReadRowsAlone(const fs::path& file, std::map<std::string, Value, std::less<
 }
 
 /// Opens `file` as the store into `s` and reads its rows into `values`. Looks before it changes
-/// anything, so that a file that is not a sound store is left as it was.
-Attempt TryOpen(PrefsState& s, const fs::path& file, std::map<std::string, Value, std::less<>>& values) {
+/// anything, so that a file that is not a sound store is left as it was. `readAnyway`: when the
+/// file cannot be opened for writing, its rows are still read.
+Attempt TryOpen(PrefsState& s, const fs::path& file, std::map<std::string, Value, std::less<>>& values,
+                bool readAnyway = true) {
     std::error_code ec;
     const bool existed = fs::exists(fs::symlink_status(file, ec));
     sqlite3* db = nullptr;
@@ -191,7 +193,8 @@ Attempt TryOpen(PrefsState& s, const fs::path& file, std::map<std::string, Value
         a.outcome = Classify(code);
         s.db = db;
         s.CloseDb();
-        if (a.outcome == Outcome::Unavailable) a.rowsRead = !existed || ReadRowsAlone(file, values);
+        if (a.outcome == Outcome::Unavailable && readAnyway)
+            a.rowsRead = !existed || ReadRowsAlone(file, values);
         return a;
     };
     if (rc != SQLITE_OK) return fail(rc, "open");
@@ -540,7 +543,7 @@ void Reconnect(PrefsState& s) {
     std::string error;
     if (!ClearTheWay(s.pending, error)) return;
     std::map<std::string, Value, std::less<>> onDisk;
-    if (TryOpen(s, s.pending, onDisk).outcome != Outcome::Ok) return;
+    if (TryOpen(s, s.pending, onDisk, false).outcome != Outcome::Ok) return;
     // The run's values came from this file (or from nothing, when there was none), so its
     // changes since are exactly what is held.
     s.file = s.pending;
