@@ -3,11 +3,14 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Preferences.h"
+#include "engine/ui/CanvasGroup.h"
 
 REGISTER_TYPE(SaveNotice);
 
 void SaveNotice::Reflect(TypeBuilder<SaveNotice>& t) {
-    t.Field("m_panel", &SaveNotice::m_panel).Field("m_retrySeconds", &SaveNotice::m_retrySeconds);
+    t.Field("m_panel", &SaveNotice::m_panel)
+        .Field("m_hud", &SaveNotice::m_hud)
+        .Field("m_retrySeconds", &SaveNotice::m_retrySeconds);
 }
 
 void SaveNotice::Update() {
@@ -22,6 +25,8 @@ void SaveNotice::Update() {
         m_lastTry = now;
     }
     if (!unsaved) m_lastTry = -1;
+    const CanvasGroup* hud = m_hud.Get();
+    const bool show = unsaved && (!hud || hud->Alpha() > 0);
     SceneObject* panel = m_panel.Get();
-    if (panel && panel->ActiveSelf() != unsaved) panel->SetActive(unsaved);
+    if (panel && panel->ActiveSelf() != show) panel->SetActive(show);
 }

@@ -2,6 +2,8 @@
 #include "ui/UiSceneFixture.h"
 
 #include "engine/ui/Graphic.h"
+#include "ui/UIProc.h"
+#include "ui/wndGameWin.h"
 
 namespace {
 
@@ -59,6 +61,14 @@ TEST_F(SaveNoticeInGame, ShowsWhileProgressIsHeldAndGoesOnceItIsSaved) {
         EXPECT_FALSE(glo.x < hi.x && ghi.x > lo.x && glo.y < hi.y && ghi.y > lo.y)
             << g->GetSceneObject().Name() << " lies under the notice";
     }
+
+    // A full-screen window fades the in-level display out, and the notice with it, off its title.
+    UIProc::Instance()->ShowWin(3, 20);
+    Frame();
+    EXPECT_FALSE(Visible("UI/SaveNotice/Panel"));
+    UIProc::Instance()->m_wndGameWin->Show(false);
+    Frame();
+    EXPECT_TRUE(Visible("UI/SaveNotice/Panel"));
 
     Preferences::SetWriteFault(nullptr);
     for (int frames = 0; Visible("UI/SaveNotice/Panel") && frames < 60 * 10; ++frames)
