@@ -6,9 +6,9 @@
 #include <string_view>
 
 /// The remote-settings keys the game reads, each with one type, the range its values must lie in
-/// and its default. Remote values are outside input: a value of another type or outside its
-/// range is ignored with one log line naming the key and the value, and the default is used.
-/// Main thread.
+/// and its default. Remote values are outside input: a whole number outside its key's range is
+/// clamped to the nearer end, and a value of another type is ignored for the default, each with
+/// one log line naming the key and the value. Main thread.
 class RemoteKeys {
 public:
     enum class Type { Int, Bool, String };

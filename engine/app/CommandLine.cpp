@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <string_view>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -98,6 +100,52 @@ bool UsableSettingsFile(const std::string& source, std::string& error) {
     return false;
 }
 
+/// `--record`: a regular file or none yet. A pipe would hang the game on its first line and a
+/// device (/dev/full) would lose the recording, so neither is opened.
+bool UsableRecordFile(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    const char* what = S_ISDIR(st.st_mode)                          ? "is a folder, not a file"
+                       : S_ISFIFO(st.st_mode)                       ? "is a pipe, not a regular file"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "is a device, not a regular file"
+                                                                    : "is not a regular file";
+    error = "--record " + path + ": " + what;
+    return false;
+}
+
+/// Why `url` is no usable http(s) address, or empty. Only its shape is looked at: scheme, host
+/// (a name, an IPv4 address or a bracketed IPv6 one) and port.
+std::string WebAddressFault(std::string_view url) {
+    if (!RemoteSettings::IsWebAddress(url)) return "is not an http:// or https:// address";
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return "holds a space or a control character";
+    std::string_view rest = url.substr(url.find("://") + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view port;
+    if (authority.starts_with('[')) {
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos) return "has an IPv6 address without its closing ']'";
+        const std::string_view ip = authority.substr(1, close - 1);
+        if (ip.empty() || ip.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos)
+            return "has a malformed IPv6 address";
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && !after.starts_with(':')) return "has text after its IPv6 address";
+        if (!after.empty()) port = after.substr(1);
+    } else {
+        const size_t colon = authority.find(':');
+        const std::string_view host = authority.substr(0, colon);
+        if (host.empty()) return "has no host";
+        if (host.find_first_of("[]") != std::string_view::npos) return "has a malformed host";
+        if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+        if (colon != std::string_view::npos && port.empty()) return "has an empty port";
+    }
+    if (!port.empty() && (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
+                          std::stoi(std::string(port)) > 65535))
+        return "has a port that is not a number from 0 to 65535";
+    return {};
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     if (fs::equivalent(a, b, ec)) return true;
@@ -134,7 +182,8 @@ int ParseCommandLine(int argc, const char* const* argv, LaunchSettings& out) {
     cli.add_option("--scene", scenePath,
                    "Scene file to run (default scenes/game.json in the content folder)");
     cli.add_option("--content", contentDir, "Content folder (scenes, prefabs, levels, sounds, fonts)");
-    cli.add_option("--data-dir", out.dataDir, "Where saves, caches and analytics are kept");
+    CLI::Option* dataDirOption =
+        cli.add_option("--data-dir", out.dataDir, "Where saves, caches and analytics are kept");
     cli.add_option("--seed", out.seed, "Seed of the random numbers")->each([&](const std::string&) {
         out.seedGiven = true;
     });
@@ -196,6 +245,20 @@ int ParseCommandLine(int argc, const char* const* argv, LaunchSettings& out) {
         out.command = LaunchSettings::Command::Version;
         return kGoOn;
     }
+    // The commands that each make a run of their own do not go together.
+    const std::pair<bool, const char*> commandFlags[] = {{dumpPrefs, "--dump-prefs"},
+                                                         {checkContent, "--check-content"},
+                                                         {solve, "--solve"},
+                                                         {simulateOption->count() > 0, "--simulate-players"}};
+    const char* firstCommand = nullptr;
+    for (const auto& [given, name] : commandFlags) {
+        if (!given) continue;
+        if (firstCommand) return Usage(std::string(firstCommand) + " and " + name + " are separate runs");
+        firstCommand = name;
+    }
+    // An empty folder would quietly mean the default one, the player's own saves.
+    if (dataDirOption->count() && out.dataDir.empty())
+        return Usage("--data-dir needs a folder; leave the option out for the default one");
     if (secondsOption->count() && !(std::isfinite(options.seconds) && options.seconds >= 0))
         return Usage("--seconds expects a number of seconds, 0 or more");
     if (framesOption->count() && options.frames < 0)
@@ -225,7 +288,6 @@ int ParseCommandLine(int argc, const char* const* argv, LaunchSettings& out) {
         if (simulation.players < 1) return Usage("--simulate-players expects a number of players, 1 or more");
         if (simulation.days < 1 || simulation.days > 3650) return Usage("--days expects 1 to 3650 days");
         if (simulation.jobs < 1 || simulation.jobs > 256) return Usage("--jobs expects 1 to 256 processes");
-        if (solve) return Usage("--simulate-players and --solve are separate runs");
         if (shareOption->count()) {
             char slash = 0;
             std::istringstream in(simulationShare);
@@ -328,17 +390,34 @@ int Boot(LaunchSettings& settings, const GameCommands& commands, App* app) {
         return Usage(error);
     if (!settings.analyticsUrlGiven && commands.analyticsUrl) settings.analyticsUrl = commands.analyticsUrl();
     // The address is not echoed: it may carry the store's credentials.
-    if (!settings.analyticsUrl.empty() && !RemoteSettings::IsWebAddress(settings.analyticsUrl))
+    if (const std::string fault = settings.analyticsUrl.empty() ? "" : WebAddressFault(settings.analyticsUrl);
+        !fault.empty())
         return Usage(
             std::string(settings.analyticsUrlGiven ? "--analytics-url" : "AnalyticsUrl of the build") + " (" +
-            std::to_string(settings.analyticsUrl.size()) +
-            " characters) is not an http:// or https:// address");
+            std::to_string(settings.analyticsUrl.size()) + " characters) " + fault);
     // Before anything opens a device: an open-ended window nobody can see is refused in one line.
     if (!options.headless && RunWindowedCannotBeSeen(options)) {
         std::fprintf(stderr, "arcpark: %s\n", kNoDisplayMessage);
         return kExitFailed;
     }
     DataDir::Path(); // says once when progress cannot be kept
+    // One game per data folder: a second copy would write over the first one's progress. The
+    // solver keeps its own folders; the jobs of a player simulation share their parent's.
+    const bool ownsFolder =
+        settings.command == LaunchSettings::Command::Play ||
+        (settings.command == LaunchSettings::Command::Simulate && settings.simulation.shareCount == 1);
+    if (ownsFolder && DataDir::IsWritable()) {
+        bool running = false;
+        if (!DataDir::Lock(running, error)) {
+            if (running) {
+                std::fprintf(stderr, "arcpark: Arc Park is already running with this data folder (%s)\n",
+                             DataDir::Path().c_str());
+                return kExitFailed;
+            }
+            Log::Write("Data folder " + DataDir::Path().string() + ": " + error +
+                       "; a second copy of the game could write over this one's progress");
+        }
+    }
     if (!settings.adsSettings.empty() && !ConfigureAds(settings.adsSettings, error))
         return Usage("--ads " + error);
     if (!settings.remoteSettingsGiven && commands.remoteSettingsSource)
@@ -347,7 +426,8 @@ int Boot(LaunchSettings& settings, const GameCommands& commands, App* app) {
     // are in use from the first frame on.
     EventOutbox::Start(settings.analyticsUrl);
     RemoteSettings::Start(settings.remoteSettings);
-    if (!options.recordScript.empty() && !Input::StartRecording(options.recordScript, error))
+    if (!options.recordScript.empty() && (!UsableRecordFile(options.recordScript, error) ||
+                                          !Input::StartRecording(options.recordScript, error)))
         return Usage(error);
     if (options.headless) {
         AudioBackend::UseSilent();
@@ -392,6 +472,7 @@ void Shutdown() {
     RemoteSettings::Shutdown();
     EventOutbox::Shutdown();
     Preferences::Close();
+    DataDir::Unlock();
 }
 
 int RunHeadless(App& app, const RunOptions& options) {
@@ -412,4 +493,9 @@ int ContentFaultExit(int code) {
     if (Application::ContentFault().empty()) return code;
     std::fprintf(stderr, "arcpark: %s\n", Application::ContentFault().c_str());
     return kExitContent;
+}
+
+int RecordingExit(int code) {
+    if (Input::StopRecording() || code != 0) return code;
+    return kExitFailed;
 }

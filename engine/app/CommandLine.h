@@ -50,3 +50,5 @@ void Shutdown();
 int RunHeadless(App& app, const RunOptions& options);
 /// `code`, or the content exit code with its message when a level read during the run was broken.
 int ContentFaultExit(int code);
+/// Ends `--record`: `code`, or 1 when the recording did not all reach its file (a full disk).
+int RecordingExit(int code);

@@ -213,6 +213,8 @@ bool Input::StartReplay(const std::string& path, std::string& error) {
 }
 
 bool Input::StartReplayText(std::string_view name, std::string_view text, std::string& error) {
+    // Editors may begin a UTF-8 file with a byte-order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::vector<PointerEvent> events;
     int lineNo = 0;
     double lastTime = 0;
@@ -282,12 +284,15 @@ bool Input::StartRecording(const std::string& path, std::string& error) {
     return true;
 }
 
-void Input::StopRecording() {
+bool Input::StopRecording() {
     InputState& s = State();
-    if (!s.record) return;
-    if (std::fclose(s.record) != 0)
-        Log::Write("Input: recording " + s.recordPath + " was not written completely");
+    if (!s.record) return true;
+    const bool lost = std::ferror(s.record) != 0;
+    const bool closed = std::fclose(s.record) == 0;
     s.record = nullptr;
+    if (!lost && closed) return true;
+    Log::Write("Input: recording " + s.recordPath + " was not written completely");
+    return false;
 }
 
 void Input::Reset() {

@@ -65,7 +65,8 @@ public:
     static bool IsReplaying();
     /// Writes every event that takes effect to the file, flushed line by line.
     static bool StartRecording(const std::string& path, std::string& error);
-    static void StopRecording();
+    /// Closes the recording; false (with a log line) when not all of it reached the file.
+    static bool StopRecording();
 
     /// Something above the game (a full-screen advert) takes the pointer; the position still
     /// follows it. The raw edges stay readable for that owner.

@@ -5,8 +5,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -28,8 +28,9 @@ struct OutboxState {
     std::string installId;
     std::string sessionId;
     uint64_t nextSequence = 1;
-    uint64_t reserved = 0; ///< numbers below this are taken on disk
-    int sequenceFd = -1;   ///< analytics/sequence, kept open
+    uint64_t reserved = 0;       ///< numbers below this are taken on disk
+    int sequenceFd = -1;         ///< analytics/sequence, kept open
+    bool sequenceFailed = false; ///< said once per folder
     std::unique_ptr<EventQueue> queue;
     std::unique_ptr<EventSender> sender;
     bool appendFailed = false; ///< said once per folder
@@ -53,36 +54,46 @@ std::string RandomHex(int bytes) {
     return out;
 }
 
-/// A small file replaced by a rename: a kill leaves the old or the new text.
+/// The most any of the outbox's small files holds; anything longer is not one of the game's.
+constexpr size_t kSmallFileBytes = 4096;
+
+/// A small file replaced by a rename: a kill leaves the old or the new text, and a link at its
+/// name is replaced, not written through.
 void WriteSmallFile(const fs::path& path, const std::string& text) {
-    const fs::path temp = path.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << text;
-        if (!out) return;
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
+    std::string error;
+    if (!DataDir::WriteFileAtomically(path, text, error)) Log::Write("Analytics: " + error);
 }
 
-std::string ReadSmallFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::string text;
-    std::getline(in, text);
-    return text;
+/// The first line of a small file of the analytics folder; empty when it is missing or cannot be
+/// one of the game's (said in one line).
+std::string ReadSmallFile(const fs::path& root, const fs::path& relative) {
+    std::string error;
+    std::optional<std::string> text = DataDir::ReadOwnFile(root, relative, kSmallFileBytes, error);
+    if (!text) {
+        if (!error.empty()) Log::Write("Analytics: " + error + "; making it anew");
+        return {};
+    }
+    return text->substr(0, text->find('\n'));
 }
 
 /// The number reserved so far, overwritten in place at a fixed width: one small write that a kill
 /// cannot split, where a file replaced by a rename would cost the frame far more.
 void SaveReserved(OutboxState& s) {
-    if (s.sequenceFd < 0) {
-        std::string error;
-        s.sequenceFd = DataDir::OpenOwnFile(s.root, fs::path("analytics") / "sequence",
-                                            O_WRONLY | O_CREAT | O_CLOEXEC, error);
-        if (s.sequenceFd < 0) return;
-    }
     char text[24];
     std::snprintf(text, sizeof text, "%020llu\n", static_cast<unsigned long long>(s.reserved));
+    if (s.sequenceFd < 0) {
+        const fs::path relative = fs::path("analytics") / "sequence";
+        std::string error;
+        s.sequenceFd = DataDir::OpenOwnFile(s.root, relative, O_WRONLY | O_CREAT | O_CLOEXEC, error);
+        // Something else in its place (a link, a pipe) is replaced by a file of the game's own.
+        if (s.sequenceFd < 0 && DataDir::WriteFileAtomically(s.root / relative, text, error))
+            s.sequenceFd = DataDir::OpenOwnFile(s.root, relative, O_WRONLY | O_CLOEXEC, error);
+        if (s.sequenceFd < 0) {
+            if (!std::exchange(s.sequenceFailed, true))
+                Log::Write("Analytics: cannot keep the sequence numbers (" + error + ")");
+            return;
+        }
+    }
     if (::pwrite(s.sequenceFd, text, 21, 0) != 21) {
         ::close(s.sequenceFd);
         s.sequenceFd = -1;
@@ -127,6 +138,7 @@ OutboxState& Current() {
     s.root = root;
     s.loaded = true;
     s.appendFailed = false;
+    s.sequenceFailed = false;
     s.sessionId = RandomHex(8);
     std::string error;
     const fs::path folder = root / "analytics";
@@ -137,12 +149,13 @@ OutboxState& Current() {
     if (!s.ownFolder && fs::is_symlink(fs::symlink_status(folder, linkError)))
         Log::Write("Analytics: " + folder.string() +
                    " is a link; the install's ids and the delivery queue are not kept");
-    s.installId = s.ownFolder ? ReadSmallFile(folder / "install_id") : std::string();
+    s.installId = s.ownFolder ? ReadSmallFile(root, fs::path("analytics") / "install_id") : std::string();
     if (!IsInstallId(s.installId)) {
         s.installId = RandomHex(16);
         if (writable && s.ownFolder) WriteSmallFile(folder / "install_id", s.installId + "\n");
     }
-    const std::string stored = s.ownFolder ? ReadSmallFile(folder / "sequence") : std::string();
+    const std::string stored =
+        s.ownFolder ? ReadSmallFile(root, fs::path("analytics") / "sequence") : std::string();
     uint64_t next = 1;
     auto [end, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), next);
     if (ec != std::errc() || next == 0) next = 1;
@@ -208,8 +221,8 @@ void EventOutbox::Append(std::string_view row) {
     if (!s.queue) return;
     if (!s.queue->Append(row)) {
         if (std::exchange(s.appendFailed, true)) return;
-        Log::Write(
-            "Analytics: cannot queue an event for delivery (the disk refused it); it stays in the files");
+        Log::Write("Analytics: cannot queue an event for delivery (" + s.queue->WriteError() +
+                   "); it stays in the files while they have room");
         return;
     }
     s.sender->Notify();

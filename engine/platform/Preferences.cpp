@@ -44,6 +44,11 @@ struct PrefsState {
     sqlite3_stmt* removeAll = nullptr;
     fs::path file;
     bool opened = false;
+    /// The store is not open, but its file was kept and what this run holds (read from it, or
+    /// nothing when there was none) can be written there later: each change tries again.
+    bool retry = false;
+    fs::path pending;     ///< the file `retry` goes for
+    bool failing = false; ///< a write failed and was said; its end is said too
     // The file as opened, to notice one removed or replaced while the game runs.
     dev_t device = 0;
     ino_t inode = 0;
@@ -80,12 +85,28 @@ PrefsState& Ensure() {
     return s;
 }
 
-enum class Outcome { Ok, Unusable, Busy, ReadOnly, CannotCreate };
+/// Why a file could not be opened as the store. Only `Damaged` moves it aside: a full disk, a
+/// permission or an I/O error says nothing about the file.
+enum class Outcome { Ok, Damaged, Busy, ReadOnly, Unavailable };
 
 struct Attempt {
     Outcome outcome = Outcome::Ok;
     std::string reason;
+    bool rowsRead = false; ///< the file's rows (or its absence) are known although it is not open
 };
+
+Outcome Classify(int code) {
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Outcome::Busy;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return Outcome::Damaged;
+    default:
+        return Outcome::Unavailable;
+    }
+}
 
 /// Reads every row into `values`; rows this build cannot read are logged and left alone on disk.
 int LoadRows(sqlite3* db, std::map<std::string, Value, std::less<>>& values) {
@@ -136,7 +157,29 @@ std::string ColumnText(sqlite3_stmt* st, int column) {
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
-Attempt TryOpen(PrefsState& s, const fs::path& file) {
+/// The rows of a file the store cannot open, read through a connection that keeps the log's index
+/// in its own memory: on a full disk the shared index file cannot be made, and reading needs nothing
+/// else written. False when they cannot be read either.
+bool ReadRowsAlone(const fs::path& file, std::map<std::string, Value, std::less<>>& values) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    }
+    std::map<std::string, Value, std::less<>> rows;
+    if (rc == SQLITE_OK) rc = LoadRows(db, rows);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) return false;
+    values = std::move(rows);
+    return true;
+}
+
+/// Opens `file` as the store into `s` and reads its rows into `values`. Looks before it changes
+/// anything, so that a file that is not a sound store is left as it was. `readAnyway`: when the
+/// file cannot be opened for writing, its rows are still read.
+Attempt TryOpen(PrefsState& s, const fs::path& file, std::map<std::string, Value, std::less<>>& values,
+                bool readAnyway = true) {
     std::error_code ec;
     const bool existed = fs::exists(fs::symlink_status(file, ec));
     sqlite3* db = nullptr;
@@ -147,15 +190,11 @@ Attempt TryOpen(PrefsState& s, const fs::path& file) {
     auto fail = [&](int code, const std::string& step) {
         Attempt a;
         a.reason = step + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
-        int primary = code & 0xff;
-        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-            a.outcome = Outcome::Busy;
-        else if (!existed)
-            a.outcome = Outcome::CannotCreate;
-        else
-            a.outcome = Outcome::Unusable;
+        a.outcome = Classify(code);
         s.db = db;
         s.CloseDb();
+        if (a.outcome == Outcome::Unavailable && readAnyway)
+            a.rowsRead = !existed || ReadRowsAlone(file, values);
         return a;
     };
     if (rc != SQLITE_OK) return fail(rc, "open");
@@ -165,13 +204,14 @@ Attempt TryOpen(PrefsState& s, const fs::path& file) {
     if (sqlite3_db_readonly(db, "main") == 1) {
         // Readable but not writable: keep what it holds for this run and leave the file alone.
         Attempt a{Outcome::ReadOnly, "the file cannot be written"};
-        if (LoadRows(db, s.values) != SQLITE_OK) s.values.clear();
+        std::map<std::string, Value, std::less<>> rows;
+        a.rowsRead = LoadRows(db, rows) == SQLITE_OK;
+        if (a.rowsRead) values = std::move(rows);
         s.db = db;
         s.CloseDb();
         return a;
     }
 
-    // Look before changing anything, so a file that is not ours is moved aside untouched.
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
@@ -184,7 +224,7 @@ Attempt TryOpen(PrefsState& s, const fs::path& file) {
     if (check != "ok") {
         s.db = db;
         s.CloseDb();
-        return {Outcome::Unusable, "integrity check: " + OneLine(check)};
+        return {Outcome::Damaged, "integrity check: " + OneLine(check)};
     }
     rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE name = 'prefs'", -1, &st, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
@@ -192,6 +232,13 @@ Attempt TryOpen(PrefsState& s, const fs::path& file) {
     if (rc == SQLITE_ROW) {
         rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs LIMIT 0", -1, &st, nullptr);
         sqlite3_finalize(st);
+        // Another program's table under the name: not a store of the game's.
+        if ((rc & 0xff) == SQLITE_ERROR) {
+            Attempt a{Outcome::Damaged, "table prefs: " + std::string(sqlite3_errmsg(db))};
+            s.db = db;
+            s.CloseDb();
+            return a;
+        }
         if (rc != SQLITE_OK) return fail(rc, "table prefs");
     } else if (rc != SQLITE_DONE) {
         return fail(rc, "schema");
@@ -236,13 +283,12 @@ Attempt TryOpen(PrefsState& s, const fs::path& file) {
         rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, target, nullptr);
         if (rc != SQLITE_OK) return fail(rc, "prepare");
     }
-    rc = LoadRows(db, s.values);
-    if (rc != SQLITE_OK) {
-        s.values.clear();
-        return fail(rc, "read");
-    }
+    std::map<std::string, Value, std::less<>> rows;
+    rc = LoadRows(db, rows);
+    if (rc != SQLITE_OK) return fail(rc, "read");
     struct stat identity {};
     if (::lstat(file.c_str(), &identity) != 0) return fail(SQLITE_CANTOPEN, "identity");
+    values = std::move(rows);
     s.device = identity.st_dev;
     s.inode = identity.st_ino;
     s.sync.Start(db, file, background);
@@ -258,20 +304,29 @@ std::string TimeStamp() {
     return text;
 }
 
-/// Renames the unusable file (and its write-ahead log) out of the way; the new name, or empty.
-fs::path MoveAside(const fs::path& file, std::string& error) {
+/// Renames `entry` out of the way to `<entry>.<kind>-<time>` (a link or a folder is renamed, never
+/// followed); the new name, or empty with `error` set.
+fs::path RenameAside(const fs::path& entry, const char* kind, std::string& error) {
     std::error_code ec;
     fs::path aside;
     for (int n = 1;; ++n) {
-        aside = file;
-        aside += ".corrupt-" + TimeStamp() + (n > 1 ? "-" + std::to_string(n) : "");
+        aside = entry;
+        aside += std::string(".") + kind + "-" + TimeStamp() + (n > 1 ? "-" + std::to_string(n) : "");
         if (!fs::exists(fs::symlink_status(aside, ec))) break;
     }
-    fs::rename(file, aside, ec);
+    fs::rename(entry, aside, ec);
     if (ec) {
         error = ec.message();
         return {};
     }
+    return aside;
+}
+
+/// Renames the unusable file (and its write-ahead log) out of the way; the new name, or empty.
+fs::path MoveAside(const fs::path& file, std::string& error) {
+    const fs::path aside = RenameAside(file, "corrupt", error);
+    if (aside.empty()) return {};
+    std::error_code ec;
     fs::path wal = file;
     wal += "-wal";
     if (fs::exists(fs::symlink_status(wal, ec))) {
@@ -284,6 +339,49 @@ fs::path MoveAside(const fs::path& file, std::string& error) {
     fs::remove(shm, ec);
     DataDir::SyncDirectory(file.parent_path());
     return aside;
+}
+
+std::string NotAFile(const fs::file_status& status) {
+    switch (status.type()) {
+    case fs::file_type::symlink:
+        return "is a symbolic link";
+    case fs::file_type::directory:
+        return "is a folder";
+    case fs::file_type::fifo:
+        return "is a pipe";
+    case fs::file_type::block:
+    case fs::file_type::character:
+        return "is a device";
+    case fs::file_type::socket:
+        return "is a socket";
+    default:
+        return "is not a regular file";
+    }
+}
+
+/// The store's file and the files SQLite keeps beside it must be plain files of the game's own:
+/// SQLite would follow a link there, wait on a pipe, or fail on a folder as if the store were
+/// damaged. Anything else in their place is renamed aside, with a line. False when one cannot be.
+bool ClearTheWay(const fs::path& file, std::string& error) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        fs::path entry = file;
+        entry += suffix;
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(entry, ec);
+        if (!fs::exists(status) || fs::is_regular_file(status)) continue;
+        const std::string what = NotAFile(status);
+        std::string why;
+        const fs::path aside = RenameAside(entry, "foreign", why);
+        if (aside.empty()) {
+            error = entry.string() + " " + what +
+                    ", not a file of the game's own, and cannot be moved aside (" + why + ")";
+            return false;
+        }
+        DataDir::SyncDirectory(file.parent_path());
+        Log::Write("Preferences: " + entry.string() + " " + what +
+                   ", not a file of the game's own; moved it to " + aside.string());
+    }
+    return true;
 }
 
 bool Faulted(const PrefsState& s, std::string_view key) {
@@ -328,40 +426,54 @@ void MarkUnsaved(PrefsState& s, std::string_view key) {
     if (s.unsaved.find(key) == s.unsaved.end()) s.unsaved.emplace(key);
 }
 
-void MarkSaved(PrefsState& s, std::string_view key) {
-    if (auto it = s.unsaved.find(key); it != s.unsaved.end()) s.unsaved.erase(it);
+/// Said once for a run of failed writes, however many changes come meanwhile; each of them is held
+/// and goes with the next write that passes.
+void LogWriteFailure(PrefsState& s, std::string_view what) {
+    if (std::exchange(s.failing, true)) return;
+    const bool full = DataDir::SpareRoom(s.file.parent_path()) == 0;
+    Log::Write("Preferences: could not write " + std::string(what) + " to " + s.file.string() + " (" +
+               (full ? "the disk is nearly full; " : "") + sqlite3_errmsg(s.db) +
+               "); it holds for this run and goes with the next change that can be saved");
 }
 
-void LogWriteFailure(const PrefsState& s, std::string_view what) {
-    Log::Write("Preferences: could not write " + std::string(what) + " to " + s.file.string() + " (" +
-               sqlite3_errmsg(s.db) + "); it holds for this run and the next save tries again");
+void LogSavedAgain(PrefsState& s) {
+    if (!std::exchange(s.failing, false)) return;
+    Log::Write("Preferences: " + s.file.string() + " takes writes again; everything this run held is saved");
 }
 
 bool RemoveAllRows(PrefsState& s) {
     return !Faulted(s, {}) && Step(s.removeAll);
 }
 
-/// Writes every change an earlier call left unwritten, in one transaction: whole or not at all.
+/// Writes every change not yet in the file, in one transaction: whole or not at all.
 bool CommitUnsaved(PrefsState& s, const std::string& what) {
+    if (!s.clearUnsaved && s.unsaved.empty()) return true;
     if (!s.db) {
         if (!s.memoryOnly) return false;
         s.unsaved.clear();
         s.clearUnsaved = false;
         return true;
     }
-    if (!s.clearUnsaved && s.unsaved.empty()) return true;
-    bool ok = sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (ok && s.clearUnsaved) {
-        ok = RemoveAllRows(s);
-        for (auto it = s.values.begin(); ok && it != s.values.end(); ++it)
-            ok = WriteRow(s, it->first, it->second);
+    bool ok = true;
+    if (!s.clearUnsaved && s.unsaved.size() == 1) {
+        // One row is a transaction of its own.
+        const std::string& key = *s.unsaved.begin();
+        auto it = s.values.find(key);
+        ok = it != s.values.end() ? WriteRow(s, key, it->second) : DeleteRow(s, key);
     } else {
-        for (auto key = s.unsaved.begin(); ok && key != s.unsaved.end(); ++key) {
-            auto it = s.values.find(*key);
-            ok = it != s.values.end() ? WriteRow(s, *key, it->second) : DeleteRow(s, *key);
+        ok = sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (ok && s.clearUnsaved) {
+            ok = RemoveAllRows(s);
+            for (auto it = s.values.begin(); ok && it != s.values.end(); ++it)
+                ok = WriteRow(s, it->first, it->second);
+        } else {
+            for (auto key = s.unsaved.begin(); ok && key != s.unsaved.end(); ++key) {
+                auto it = s.values.find(*key);
+                ok = it != s.values.end() ? WriteRow(s, *key, it->second) : DeleteRow(s, *key);
+            }
         }
+        if (ok) ok = sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
-    if (ok) ok = sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) {
         LogWriteFailure(s, what);
         if (!sqlite3_get_autocommit(s.db)) sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -369,6 +481,7 @@ bool CommitUnsaved(PrefsState& s, const std::string& what) {
     }
     s.unsaved.clear();
     s.clearUnsaved = false;
+    LogSavedAgain(s);
     return true;
 }
 
@@ -410,7 +523,8 @@ void ReclaimIfTakenAway(PrefsState& s) {
             fs::remove(side, ec);
         }
     }
-    Attempt a = TryOpen(s, file);
+    std::map<std::string, Value, std::less<>> fresh;
+    Attempt a = TryOpen(s, file, fresh);
     if (a.outcome != Outcome::Ok) {
         Log::Write(line + "cannot make a fresh store (" + a.reason +
                    "), so this run's progress is kept in memory only");
@@ -422,6 +536,29 @@ void ReclaimIfTakenAway(PrefsState& s) {
                                : "made a fresh store there; the next save writes this run's progress"));
 }
 
+/// The store could not be opened but its file was kept: tries again, and on success writes every
+/// change this run made since. Says nothing while it still fails: that was said once.
+void Reconnect(PrefsState& s) {
+    if (s.db || !s.retry) return;
+    std::string error;
+    if (!ClearTheWay(s.pending, error)) return;
+    std::map<std::string, Value, std::less<>> onDisk;
+    if (TryOpen(s, s.pending, onDisk, false).outcome != Outcome::Ok) return;
+    // The run's values came from this file (or from nothing, when there was none), so its
+    // changes since are exactly what is held.
+    s.file = s.pending;
+    s.retry = false;
+    s.failing = !s.unsaved.empty() || s.clearUnsaved;
+    CommitUnsaved(s, "the changes held while it could not be written");
+}
+
+/// Writes what is held, through the store's file as it is now.
+bool Commit(PrefsState& s, const std::string& what) {
+    ReclaimIfTakenAway(s);
+    if (!s.db) Reconnect(s);
+    return CommitUnsaved(s, what);
+}
+
 bool Store(std::string_view key, Value value) {
     PrefsState& s = Ensure();
     auto it = s.values.find(key);
@@ -429,19 +566,10 @@ bool Store(std::string_view key, Value value) {
         it = s.values.emplace(std::string(key), std::move(value)).first;
     else
         it->second = std::move(value);
-    if (s.batchDepth > 0) {
-        MarkUnsaved(s, key);
-        return true;
-    }
-    ReclaimIfTakenAway(s);
-    if (!s.db) return s.memoryOnly;
-    if (WriteRow(s, key, it->second)) {
-        MarkSaved(s, key);
-        return true;
-    }
     MarkUnsaved(s, key);
-    LogWriteFailure(s, "\"" + std::string(key) + "\"");
-    return false;
+    if (s.batchDepth > 0) return true;
+    // Anything an earlier change could not write goes with this one.
+    return Commit(s, "\"" + std::string(key) + "\"");
 }
 
 template <class T> const T* Find(std::string_view key) {
@@ -469,7 +597,7 @@ bool Preferences::Open(const fs::path& dataDir) {
     s.opened = true;
     const fs::path file = dataDir / kFileName;
     std::string folderError;
-    // The data folder says once that it cannot be written; the store does not repeat it.
+    // The data folder says once that it cannot be had; the store does not repeat it.
     const bool folderSaid = dataDir == DataDir::Path() && !DataDir::IsWritable();
     if (!DataDir::CreateDurably(dataDir, folderError)) {
         if (!folderSaid)
@@ -477,10 +605,14 @@ bool Preferences::Open(const fs::path& dataDir) {
                        "); playing with defaults, nothing will be kept");
         return false;
     }
+    std::string error;
+    if (!ClearTheWay(file, error)) {
+        Log::Write("Preferences: " + error + "; playing with defaults, nothing will be kept");
+        return false;
+    }
 
-    Attempt a = TryOpen(s, file);
-    if (a.outcome == Outcome::Unusable) {
-        std::string error;
+    Attempt a = TryOpen(s, file, s.values);
+    if (a.outcome == Outcome::Damaged) {
         fs::path aside = MoveAside(file, error);
         if (aside.empty()) {
             Log::Write("Preferences: " + file.string() + " is not a usable database (" + a.reason +
@@ -490,7 +622,8 @@ bool Preferences::Open(const fs::path& dataDir) {
         }
         Log::Write("Preferences: " + file.string() + " is not a usable database (" + a.reason +
                    "); moved it to " + aside.string() + " and starting a fresh store with defaults");
-        a = TryOpen(s, file);
+        s.values.clear();
+        a = TryOpen(s, file, s.values);
     }
     switch (a.outcome) {
     case Outcome::Ok:
@@ -499,18 +632,30 @@ bool Preferences::Open(const fs::path& dataDir) {
     case Outcome::Busy:
         Log::Write("Preferences: " + file.string() + " is locked by another program (" + a.reason +
                    "); left it as it is, playing with defaults, nothing will be kept");
-        break;
-    case Outcome::ReadOnly:
-        if (folderSaid) break;
-        Log::Write("Preferences: " + file.string() + " cannot be written (" + a.reason +
-                   "); left it as it is, changes in this run will not be kept");
-        break;
-    case Outcome::CannotCreate:
-    case Outcome::Unusable:
-        Log::Write("Preferences: cannot create " + file.string() + " (" + a.reason +
+        return false;
+    case Outcome::Damaged:
+        Log::Write("Preferences: cannot make a fresh store at " + file.string() + " (" + a.reason +
                    "); playing with defaults, nothing will be kept");
+        return false;
+    case Outcome::ReadOnly:
+    case Outcome::Unavailable:
         break;
     }
+    if (!a.rowsRead) {
+        Log::Write("Preferences: cannot read " + file.string() + " (" + a.reason +
+                   "); left it as it is, playing with defaults, nothing of this run will be kept");
+        s.values.clear();
+        return false;
+    }
+    // The file stays as it is and the run plays on with what it holds; each change tries again.
+    s.retry = true;
+    s.pending = file;
+    s.failing = true;
+    const bool full = DataDir::SpareRoom(dataDir) == 0;
+    Log::Write("Preferences: cannot write " + file.string() + " now (" +
+               (full ? "the disk is nearly full; " : "") + a.reason +
+               "); left it as it is, playing with its progress, every change is held and saved once it "
+               "can be");
     return false;
 }
 
@@ -518,13 +663,18 @@ void Preferences::Close() {
     PrefsState& s = State();
     if (s.batchDepth > 0) Log::Write("Preferences: closed inside a batch; its changes are written now");
     s.batchDepth = 0;
-    if (s.db && !Save())
-        Log::Write("Preferences: closed " + s.file.string() + " with changes that could not be written");
+    // A store that could never be written has said so already.
+    if (s.opened && (s.db || s.retry) && !Save())
+        Log::Write("Preferences: closed " + (s.db ? s.file : s.pending).string() +
+                   " with changes that could not be written");
     s.CloseDb();
     s.values.clear();
     s.unsaved.clear();
     s.clearUnsaved = false;
     s.file.clear();
+    s.pending.clear();
+    s.retry = false;
+    s.failing = false;
     s.opened = false;
     s.memoryOnly = false;
 }
@@ -548,8 +698,7 @@ Preferences::Batch::~Batch() {
     PrefsState& s = State();
     // Close may have ended the batch already.
     if (s.batchDepth == 0 || --s.batchDepth > 0) return;
-    ReclaimIfTakenAway(s);
-    CommitUnsaved(s, "a change of several keys");
+    Commit(s, "a change of several keys");
 }
 
 void Preferences::SetWriteFault(std::function<bool(std::string_view key)> fault) {
@@ -558,6 +707,11 @@ void Preferences::SetWriteFault(std::function<bool(std::string_view key)> fault)
 
 fs::path Preferences::FilePath() {
     return State().file;
+}
+
+bool Preferences::HasUnsavedChanges() {
+    const PrefsState& s = State();
+    return s.opened && !s.memoryOnly && (!s.unsaved.empty() || s.clearUnsaved);
 }
 
 int Preferences::GetInt(std::string_view key, int defaultValue) {
@@ -596,47 +750,25 @@ bool Preferences::DeleteKey(std::string_view key) {
     PrefsState& s = Ensure();
     auto it = s.values.find(key);
     if (it != s.values.end()) s.values.erase(it);
-    if (s.batchDepth > 0) {
-        MarkUnsaved(s, key);
-        return true;
-    }
-    ReclaimIfTakenAway(s);
-    if (!s.db) return s.memoryOnly;
-    if (DeleteRow(s, key)) {
-        MarkSaved(s, key);
-        return true;
-    }
     MarkUnsaved(s, key);
-    LogWriteFailure(s, "the removal of \"" + std::string(key) + "\"");
-    return false;
+    if (s.batchDepth > 0) return true;
+    return Commit(s, "the removal of \"" + std::string(key) + "\"");
 }
 
 bool Preferences::DeleteAll() {
     PrefsState& s = Ensure();
     s.values.clear();
     s.unsaved.clear();
-    if (s.batchDepth > 0) {
-        s.clearUnsaved = true;
-        return true;
-    }
-    ReclaimIfTakenAway(s);
-    if (!s.db) return s.memoryOnly;
-    if (RemoveAllRows(s)) {
-        s.clearUnsaved = false;
-        return true;
-    }
     s.clearUnsaved = true;
-    LogWriteFailure(s, "the removal of every key");
-    return false;
+    if (s.batchDepth > 0) return true;
+    return Commit(s, "the removal of every key");
 }
 
 bool Preferences::Save() {
     PrefsState& s = Ensure();
     // Inside a batch the outermost one's end commits.
     if (s.batchDepth > 0) return false;
-    if (!s.db) return s.memoryOnly;
-    ReclaimIfTakenAway(s);
-    return CommitUnsaved(s, "the changes an earlier call could not write");
+    return Commit(s, "the changes an earlier call could not write");
 }
 
 namespace {
@@ -677,6 +809,11 @@ bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::stri
         error = file.string() + ": a symbolic link, not a file of the game's own (the game moves it aside)";
         return false;
     }
+    if (!fs::is_regular_file(status)) {
+        error = file.string() + ": " + NotAFile(status) +
+                ", not a file of the game's own (the game moves it aside)";
+        return false;
+    }
     std::map<std::string, Value, std::less<>> values;
     // Read-only first; a folder that cannot hold the journal's side files is read as immutable.
     std::string path;
@@ -689,12 +826,32 @@ bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::stri
             path += c;
         }
     }
-    for (const std::string& uri : {"file:" + path, "file:" + path + "?immutable=1"}) {
+    // Read-only first. On a full disk the log's shared index cannot be made: an exclusive
+    // connection keeps it in its own memory, changes nothing and leaves the log as it is. Last, a
+    // folder that cannot hold the journal's side files is read as immutable.
+    struct Way {
+        std::string uri;
+        int flags;
+        bool exclusive;
+    };
+    const Way ways[] = {
+        {"file:" + path, SQLITE_OPEN_READONLY, false},
+        {"file:" + path, SQLITE_OPEN_READWRITE, true},
+        {"file:" + path + "?immutable=1", SQLITE_OPEN_READONLY, false},
+    };
+    for (const Way& way : ways) {
         sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(uri.c_str(), &db,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+        int rc = sqlite3_open_v2(way.uri.c_str(), &db, way.flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                                 nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            if (way.exclusive) {
+                sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                rc = sqlite3_exec(db, "PRAGMA query_only=1; PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr,
+                                  nullptr);
+            }
+        }
+        if (rc == SQLITE_OK) {
             values.clear();
             rc = LoadRows(db, values);
         }
@@ -703,7 +860,8 @@ bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::stri
             json = DumpValues(values);
             return true;
         }
-        error = file.string() + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        // The first way's answer says most.
+        if (&way == &ways[0]) error = file.string() + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
     }
     return false;

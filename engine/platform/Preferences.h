@@ -36,9 +36,12 @@ public:
     /// of every key); when it returns true that write fails as on a full disk. Null for none.
     static void SetWriteFault(std::function<bool(std::string_view key)> fault);
 
-    /// Opens (or creates) the store in `dataDir` (made when missing), closing any open one. A file that is
-    /// not a usable database is moved aside (`prefs.db.corrupt-<time>`) with a log line and a fresh store is
-    /// used. False when no file could be used: this run then keeps its values in memory only.
+    /// Opens (or creates) the store in `dataDir` (made when missing), closing any open one. Only a file
+    /// that is not a database, or fails its integrity check, is moved aside (`prefs.db.corrupt-<time>`)
+    /// with a log line and a fresh store is used; a link, a pipe or a folder in place of it or of
+    /// SQLite's files beside it is moved aside too. False when no file can be used now: a full disk, a
+    /// permission or an I/O error leaves the file as it is, the run plays with what it holds, and
+    /// each change tries the file again and, once it takes writes, saves everything held.
     static bool Open(const std::filesystem::path& dataDir);
     /// Closes any open store and keeps every value in memory only: nothing is read from or
     /// written to the disk, and every change counts as committed (the level solver's tries).
@@ -46,16 +49,19 @@ public:
     static void Close();
     /// The database file in use; empty while closed or when the store lives in memory.
     static std::filesystem::path FilePath();
+    /// True while a change of this run is not in the file (the disk refused it, or no file can be
+    /// used): the player's progress is not being kept. Never for a store kept in memory by choice.
+    static bool HasUnsavedChanges();
 
     static int GetInt(std::string_view key, int defaultValue = 0);
     static float GetFloat(std::string_view key, float defaultValue = 0.0f);
     static std::string GetString(std::string_view key, std::string_view defaultValue = {});
 
     /// Each set replaces the key's value and type. True once it is committed (inside a batch: once
-    /// it is queued); false (with a log line) when it could not be written: it still reads back
-    /// in this run and `Save` retries it. Before each commit the file is checked to still be the
-    /// one opened: one removed or replaced (by a folder, a link, another file) is said once and
-    /// everything this run holds is written to a fresh store in its place.
+    /// it is queued); false (with a log line, once for a run of failures) when it could not be
+    /// written: it still reads back in this run and goes with the next change or `Save`. Before each commit
+    /// the file is checked to still be the one opened: one removed or replaced (by a folder, a link, another
+    /// file) is said once and everything this run holds is written to a fresh store in its place.
     static bool SetInt(std::string_view key, int value);
     static bool SetFloat(std::string_view key, float value);
     static bool SetString(std::string_view key, std::string_view value);

@@ -130,26 +130,23 @@ struct CachedDocument {
     std::string etag;
 };
 
+/// The cached document in the data folder; nothing when there is none, or (with `error` naming the
+/// file and the fault) when what is there is not one: a link, a pipe, too large, not a cache.
 std::optional<CachedDocument> LoadCache(const fs::path& file, std::string& error) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(file, ec);
-    if (!fs::exists(status)) return std::nullopt;
-    if (fs::is_symlink(status)) {
-        error = "a symbolic link, not a file of the game's own";
-        return std::nullopt;
-    }
-    auto text = FileReader::ReadRegular(file, 2 * RemoteSettings::kMaxDocumentBytes + 4096, error);
+    auto text = DataDir::ReadOwnFile(file.parent_path(), file.filename(),
+                                     2 * RemoteSettings::kMaxDocumentBytes + 4096, error);
     if (!text) return std::nullopt;
+    auto fail = [&](const std::string& why) {
+        error = file.string() + ": " + why;
+        return std::nullopt;
+    };
     json wrapper;
     try {
         wrapper = json::parse(*text, nullptr, false);
     } catch (const json::exception&) {
         wrapper = json();
     }
-    if (!wrapper.is_object()) {
-        error = "not a settings cache";
-        return std::nullopt;
-    }
+    if (!wrapper.is_object()) return fail("not a settings cache");
     auto field = [&](const char* name) -> const std::string* {
         auto it = wrapper.find(name);
         return it != wrapper.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
@@ -157,12 +154,10 @@ std::optional<CachedDocument> LoadCache(const fs::path& file, std::string& error
     const std::string* source = field("source");
     const std::string* etag = field("etag");
     const std::string* document = field("document");
-    if (!source || !etag || !document) {
-        error = "not a settings cache";
-        return std::nullopt;
-    }
-    auto values = ParseDocument(*document, error);
-    if (!values) return std::nullopt;
+    if (!source || !etag || !document) return fail("not a settings cache");
+    std::string why;
+    auto values = ParseDocument(*document, why);
+    if (!values) return fail(why);
     CachedDocument cached{std::move(*values), *source, ValidETag(*etag) ? *etag : std::string()};
     return cached;
 }
@@ -226,8 +221,7 @@ void LoadValues(ServiceState& s, std::string* etagForSource) {
     std::string error;
     auto cached = LoadCache(file, error);
     if (!cached) {
-        if (!error.empty())
-            Log::Write("RemoteSettings: ignored the cache " + file.string() + " (" + error + ")");
+        if (!error.empty()) Log::Write("RemoteSettings: ignored the cache (" + error + ")");
         return;
     }
     s.values = std::move(cached->values);
@@ -468,6 +462,14 @@ float RemoteSettings::GetFloat(std::string_view key, float defaultValue) {
             return static_cast<float>(*d);
     }
     return defaultValue;
+}
+
+std::optional<double> RemoteSettings::FindNumber(std::string_view key) {
+    const Value* v = Find(key);
+    if (!v) return std::nullopt;
+    if (const int64_t* i = std::get_if<int64_t>(v)) return static_cast<double>(*i);
+    if (const double* d = std::get_if<double>(v)) return *d;
+    return std::nullopt;
 }
 
 std::optional<bool> RemoteSettings::FindBool(std::string_view key) {

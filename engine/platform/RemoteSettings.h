@@ -47,6 +47,8 @@ public:
     static std::optional<int> FindInt(std::string_view key);
     static std::optional<bool> FindBool(std::string_view key);
     static std::optional<std::string> FindString(std::string_view key);
+    /// Any number, whole or not and however large, as a double; nothing for another type.
+    static std::optional<double> FindNumber(std::string_view key);
     /// The key's value as JSON text, for messages; empty when absent.
     static std::string ValueText(std::string_view key);
 

@@ -817,6 +817,8 @@ struct GLRenderer::Impl {
     }
 
     ~Impl() {
+        // Nothing was made without a context, and GL may not be called without one.
+        if (context == 0) return;
         DriverAllocationScope driver;
         for (Program& p : programs) {
             if (p.id) glDeleteProgram(p.id);

@@ -138,8 +138,20 @@ protected:
         Stats::Reset();
         ADs::Reset();
         CoreConfig::Reload();
-        // Long enough for a local server's answer on a loaded machine: a web answer is not waited for.
-        std::vector<std::string> args = {"arcpark", "--headless", "--frames", "600", "--content", content};
+        // The run lasts until the answer has come, however long a loaded machine takes: no frame
+        // or time limit. It ends on the main thread's next drain after the completed event; the
+        // store, which subscribes in the first frame, has heard the answer by then too.
+        Application::ResetQuit();
+        const int listener = RemoteSettings::AddCompletedListener(
+            [](bool, bool, int) { MainThread::Post([] { Application::Quit(); }); });
+        struct Done {
+            int listener;
+            ~Done() {
+                RemoteSettings::RemoveCompletedListener(listener);
+                Application::ResetQuit();
+            }
+        } done{listener};
+        std::vector<std::string> args = {"arcpark", "--headless", "--content", content};
         args.insert(args.end(), {"--data-dir", (m_dir.Path() / "data").string()});
         if (!remote.empty()) args.insert(args.end(), {"--remote-settings", remote});
         std::vector<char*> argv;
@@ -252,43 +264,53 @@ protected:
     }
 };
 
-TEST_F(HostileRemote, ValuesOutsideTheirRangeAreSaidOnceAndTheDefaultsPlay) {
+TEST_F(HostileRemote, NumbersOutsideTheirRangeAreClampedWrongTypesIgnoredEachSaidOnce) {
+    struct Said {
+        const char* verb; ///< "clamped" or "ignored"
+        std::string key;
+        std::string value; ///< as said
+    };
     struct Case {
         const char* name;
         std::string document;
-        std::vector<std::pair<std::string, std::string>> ignored; ///< key, value as said
+        int videoPays; ///< coins the shop's video paid
+        std::vector<Said> said;
     };
     const Case cases[] = {
-        {"in range", R"({"coins_per_rewarded": 45, "coins_finish_bonus_add": 0})", {}},
+        {"in range", R"({"coins_per_rewarded": 45, "coins_finish_bonus_add": 0})", 45, {}},
         {"negative",
          R"({"coins_per_rewarded": -1000, "coins_finish_bonus_add": -1000, "ad_interstitial_interval_day_x": -1000})",
-         {{"coins_per_rewarded", "-1000"},
-          {"coins_finish_bonus_add", "-1000"},
-          {"ad_interstitial_interval_day_x", "-1000"}}},
+         0,
+         {{"clamped", "coins_per_rewarded", "-1000"},
+          {"clamped", "coins_finish_bonus_add", "-1000"},
+          {"clamped", "ad_interstitial_interval_day_x", "-1000"}}},
         {"largest int",
          R"({"coins_per_rewarded": 2147483647, "coins_finish_bonus_add": 2147483647,
              "ad_interstitial_interval_day0": 2147483647})",
-         {{"coins_per_rewarded", "2147483647"},
-          {"coins_finish_bonus_add", "2147483647"},
-          {"ad_interstitial_interval_day0", "2147483647"}}},
+         10000,
+         {{"clamped", "coins_per_rewarded", "2147483647"},
+          {"clamped", "coins_finish_bonus_add", "2147483647"}}},
         {"smallest int",
          R"({"coins_per_rewarded": -2147483648, "coins_finish_bonus_add": -2147483648,
              "ad_interstitial_interval_day_x": -2147483648})",
-         {{"coins_per_rewarded", "-2147483648"},
-          {"coins_finish_bonus_add", "-2147483648"},
-          {"ad_interstitial_interval_day_x", "-2147483648"}}},
+         0,
+         {{"clamped", "coins_per_rewarded", "-2147483648"},
+          {"clamped", "coins_finish_bonus_add", "-2147483648"},
+          {"clamped", "ad_interstitial_interval_day_x", "-2147483648"}}},
         {"beyond 32 bits",
          R"({"coins_per_rewarded": 4294967326, "coins_finish_bonus_add": 1e300,
              "ad_interstitial_interval_day0": -9007199254740993})",
-         {{"coins_per_rewarded", "4294967326"},
-          {"coins_finish_bonus_add", "1e+300"},
-          {"ad_interstitial_interval_day0", "-9007199254740993"}}},
+         10000,
+         {{"clamped", "coins_per_rewarded", "4294967326"},
+          {"clamped", "coins_finish_bonus_add", "1e+300"},
+          {"clamped", "ad_interstitial_interval_day0", "-9007199254740993"}}},
         {"wrong types",
          R"({"coins_per_rewarded": "1000", "coins_finish_bonus_add": 12.5, "ad_interstitial_interval_day_x": true,
              "url_instargam": 7})",
-         {{"coins_per_rewarded", "\"1000\""},
-          {"coins_finish_bonus_add", "12.5"},
-          {"ad_interstitial_interval_day_x", "true"}}},
+         30,
+         {{"ignored", "coins_per_rewarded", "\"1000\""},
+          {"ignored", "coins_finish_bonus_add", "12.5"},
+          {"ignored", "ad_interstitial_interval_day_x", "true"}}},
     };
     m_data.Write("play.txt", Script());
     // No advert fills, so nothing covers the taps; the pacing check runs all the same.
@@ -319,20 +341,22 @@ TEST_F(HostileRemote, ValuesOutsideTheirRangeAreSaidOnceAndTheDefaultsPlay) {
         EXPECT_EQ(prefs.value("/curr_level/value"_json_pointer, 0), 2) << "level 1 was played";
         EXPECT_EQ(prefs.value("/skin_to_open/value"_json_pointer, 1), 1) << "no car was paid off";
         EXPECT_EQ(prefs.value("/ad_counter/value"_json_pointer, 0), 1) << "the pacing check ran";
-        if (c.ignored.empty()) {
-            levelCoins = coins - 45;
+        if (c.said.empty()) {
+            levelCoins = coins - c.videoPays;
             EXPECT_GT(levelCoins, 0) << "the document's own value paid the video";
-            EXPECT_EQ(run.output.find("ignored"), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("RemoteSettings: ignored"), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("RemoteSettings: clamped"), std::string::npos) << run.output;
             continue;
         }
-        EXPECT_EQ(coins, levelCoins + 30) << "the video paid the built-in 30";
-        for (const auto& [key, value] : c.ignored) {
-            const std::string said = "RemoteSettings: ignored " + key + " = " + value + " (";
+        EXPECT_EQ(coins, levelCoins + c.videoPays) << "what the video paid";
+        for (const Said& said : c.said) {
+            const std::string line =
+                std::string("RemoteSettings: ") + said.verb + " " + said.key + " = " + said.value + " ";
             size_t count = 0;
-            for (size_t at = run.output.find(said); at != std::string::npos;
-                 at = run.output.find(said, at + 1))
+            for (size_t at = run.output.find(line); at != std::string::npos;
+                 at = run.output.find(line, at + 1))
                 ++count;
-            EXPECT_EQ(count, 1u) << said << "\n" << run.output;
+            EXPECT_EQ(count, 1u) << line << "\n" << run.output;
         }
     }
 }

@@ -175,12 +175,15 @@ TEST_F(DeliveryFromTheCommandLine, AGameKilledWhileSendingLosesNothingAndCountsN
     pid_t game = Launch(Game());
     ASSERT_GT(game, 0);
     // Killed between the first insert and the next (they are two seconds apart), with the game
-    // still logging.
+    // still logging: once an insert has landed and the game has logged more since, however
+    // slowly a busy machine lets it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (m_server.Count("SELECT count() FROM arcpark.events") <= 0 &&
-           std::chrono::steady_clock::now() < deadline)
+    for (;;) {
+        const long long stored = m_server.Count("SELECT count() FROM arcpark.events");
+        if (stored > 0 && static_cast<long long>(FileEvents(m_data.Path()).size()) > stored) break;
+        if (std::chrono::steady_clock::now() > deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
     ::kill(game, SIGKILL);
     int status = 0;
     ::waitpid(game, &status, 0);

@@ -92,7 +92,12 @@ TEST_F(AnalyticsSinks, AnUnwritableFolderLosesEventsWithOneLogLine) {
     for (const auto& l : log.lines)
         lines += l.find("main.jsonl") != std::string::npos;
     EXPECT_EQ(lines, 1u) << "one line for the sink, not one per event";
-    EXPECT_TRUE(log.Contains("reporter.jsonl"));
+    // The folder fails every sink alike: said once, for the others too.
+    size_t folder = 0;
+    for (const auto& l : log.lines)
+        folder += l.find("analytics is not a folder") != std::string::npos;
+    EXPECT_EQ(folder, 1u);
+    EXPECT_TRUE(log.Contains("and those of the other files there"));
 }
 
 } // namespace

@@ -83,4 +83,29 @@ TEST_F(LineFiles, AForkedCopyWritesItsOwnLinesAtOnceAndNotTheParentsTwice) {
     EXPECT_EQ(lines.back(), "parent after");
 }
 
+// The logs are what fills a disk first: a full file goes aside as "<name>.1", replacing the one
+// before, and a fresh one begins, so a log never holds more than two files' worth.
+TEST_F(LineFiles, AFullFileGoesAsideAndAFreshOneBeginsSoALogStaysBounded) {
+    LineFile file("logs/a.jsonl");
+    const std::string filler(200, 'x');
+    const int lines = static_cast<int>(3 * LineFile::kRotateBytes / (filler.size() + 8));
+    for (int i = 0; i < lines; ++i)
+        file.Write(std::to_string(i) + " " + filler);
+    LineFile::FlushAll();
+    const fs::path older = m_data.Path() / "logs" / "a.jsonl.1";
+    EXPECT_LE(fs::file_size(file.Path()), LineFile::kRotateBytes);
+    EXPECT_LE(fs::file_size(older), LineFile::kRotateBytes);
+    EXPECT_FALSE(fs::exists(m_data.Path() / "logs" / "a.jsonl.2"));
+    // The newest lines, in order, across the two files.
+    std::vector<std::string> kept = Lines(older);
+    for (const std::string& line : Lines(file.Path()))
+        kept.push_back(line);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), std::to_string(lines - 1) + " " + filler);
+    const int first = std::stoi(kept.front());
+    EXPECT_GT(first, 0) << "the oldest went";
+    for (size_t i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(kept[i], std::to_string(first + static_cast<int>(i)) + " " + filler);
+}
+
 } // namespace

@@ -12,6 +12,6 @@ int RunArcPark(int argc, char** argv, const GameCommands& commands) {
     } services;
     App app;
     if (int code = Boot(settings, commands, &app); code != kGoOn) return code;
-    return ContentFaultExit(settings.run.headless ? RunHeadless(app, settings.run)
-                                                  : RunWindowed(app, settings.run));
+    return RecordingExit(ContentFaultExit(settings.run.headless ? RunHeadless(app, settings.run)
+                                                                : RunWindowed(app, settings.run)));
 }

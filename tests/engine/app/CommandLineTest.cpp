@@ -1,7 +1,14 @@
 #include "TestSupport.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -94,6 +101,20 @@ TEST(CommandLine, WrongCommandLinesAreRefusedWithOneLine) {
          "--remote-settings /dev/zero: is a device, not a regular file"},
         {"missing remote settings", "--headless --frames 1 --remote-settings " + d + "/none.json",
          "none.json: cannot be read (no such file)"},
+        {"record to a pipe", "--headless --frames 1 --record " + d + "/pipe",
+         "--record " + d + "/pipe: is a pipe, not a regular file"},
+        {"record to a device", "--headless --frames 1 --record /dev/full",
+         "--record /dev/full: is a device, not a regular file"},
+        {"record to a folder", "--headless --frames 1 --record " + d + "/folder", "folder: is a folder"},
+        {"two runs of their own", "--dump-prefs --solve", "--dump-prefs and --solve are separate runs"},
+        {"check and simulate", "--check-content --simulate-players 2",
+         "--check-content and --simulate-players are separate runs"},
+        {"analytics address unclosed", "--headless --frames 1 --analytics-url 'http://[::1'",
+         "--analytics-url (11 characters) has an IPv6 address without its closing ']'"},
+        {"analytics address with a bad port", "--headless --frames 1 --analytics-url http://host:99999/",
+         "has a port that is not a number from 0 to 65535"},
+        {"analytics address with no host", "--headless --frames 1 --analytics-url http:///insert",
+         "has no host"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +124,10 @@ TEST(CommandLine, WrongCommandLinesAreRefusedWithOneLine) {
         EXPECT_EQ(Occurrences(r.output, "\n"), 1u) << r.output;
     }
     EXPECT_EQ(ReadFile(dir.Path() / "script.txt"), "0.5 down 10 10\n") << "the script is left as it was";
+    // An empty folder would quietly be the player's own default one.
+    Result empty = RunArcpark("--headless --frames 1 --data-dir ''");
+    EXPECT_EQ(empty.exitCode, 2) << empty.output;
+    EXPECT_EQ(empty.output, "arcpark: --data-dir needs a folder; leave the option out for the default one\n");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a.png"));
     Result v = RunArcpark("--version");
     EXPECT_EQ(v.exitCode, 0);
@@ -202,6 +227,16 @@ TEST(CommandLine, UnusableDataFolderIsSaidOncePlainly) {
     EXPECT_EQ(Occurrences(r.output, "progress will not be kept"), 1u) << r.output;
 }
 
+// Without OpenGL (SDL's dummy driver has none) the run fails in one plain exit, nothing drawn and
+// no GL called without a context.
+TEST(CommandLine, NoOpenGLIsAPlainFailure) {
+    TempDir dir;
+    Result r = RunArcpark("--frames 5 --remote-settings '' --data-dir " + dir.Path().string() + "/data",
+                          "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("arcpark: cannot open a window: "), std::string::npos) << r.output;
+}
+
 TEST(CommandLine, NoDisplayIsSaidInsteadOfRunningUnseen) {
     TempDir dir;
     const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
@@ -275,4 +310,58 @@ TEST(CommandLine, CheckContentListsEveryProblemOnce) {
 
     Result shipped = RunArcpark("--check-content");
     EXPECT_EQ(shipped.exitCode, 0) << shipped.output;
+}
+
+// Two copies of the game on one data folder would each write over the other's progress: the
+// second is refused in one line while the first runs, and starts once it is gone. What reads the
+// folder without playing (--dump-prefs) and what keeps folders of its own (--solve) still run.
+TEST(CommandLine, ASecondCopyOnTheSameDataFolderIsRefusedWhileTheFirstRuns) {
+    TempDir dir;
+    const fs::path data = dir.Path() / "data";
+    const std::string common = " --remote-settings '' --data-dir " + data.string();
+    ASSERT_EQ(RunArcpark("--headless --frames 5" + common).exitCode, 0);
+
+    // The first copy plays until it is stopped.
+    const pid_t first = ::fork();
+    if (first == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(ARCPARK_EXE, ARCPARK_EXE, "--headless", "--remote-settings", "", "--data-dir", data.c_str(),
+                nullptr);
+        ::_exit(127);
+    }
+    ASSERT_GT(first, 0);
+    struct Stop {
+        pid_t pid;
+        void Now() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = 0;
+        }
+        ~Stop() { Now(); }
+    } stop{first};
+    // Wait until it holds the folder: the lock file cannot be taken any more.
+    bool held = false;
+    for (int tries = 0; !held && tries < 3000; ++tries) {
+        const int fd = ::open((data / "arcpark.lock").c_str(), O_RDONLY);
+        held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0) ::close(fd);
+        if (!held) ::usleep(10000);
+    }
+    ASSERT_TRUE(held) << "the first copy never took its data folder";
+
+    const Result second = RunArcpark("--headless --frames 5" + common);
+    EXPECT_EQ(second.exitCode, 1) << second.output;
+    EXPECT_EQ(second.output,
+              "arcpark: Arc Park is already running with this data folder (" + data.string() + ")\n");
+    const Result dump = RunArcpark("--dump-prefs --data-dir " + data.string());
+    EXPECT_EQ(dump.exitCode, 0) << dump.output;
+    const Result solve = RunArcpark("--solve --level 1 --jobs 2" + common);
+    EXPECT_EQ(solve.exitCode, 0) << solve.output;
+
+    stop.Now();
+    const Result after = RunArcpark("--headless --frames 5" + common);
+    EXPECT_EQ(after.exitCode, 0) << after.output;
 }

@@ -159,6 +159,25 @@ TEST_F(InputScripts, BrokenScriptsAreRefusedWithTheirLine) {
     EXPECT_FALSE(Input::StartRecording((dir.Path() / "no/such/dir/rec.txt").string(), error));
 }
 
+// Editors may save a script with a UTF-8 byte-order mark: it replays as the same script without.
+TEST_F(InputScripts, AByteOrderMarkBeforeTheFirstLineIsNoFault) {
+    const std::string script = "0.1 down 5 5\n0.2 up 5 5\n";
+    dir.Write("plain.txt", script);
+    dir.Write("marked.txt", "\xEF\xBB\xBF" + script);
+    std::string error;
+    ASSERT_TRUE(Input::StartReplay(PathOf("plain.txt"), error)) << error;
+    const std::vector<std::string> plain = Session(20);
+    Input::Reset();
+    ASSERT_TRUE(Input::StartReplay(PathOf("marked.txt"), error)) << error;
+    EXPECT_EQ(Session(20), plain);
+    EXPECT_TRUE(Has(plain, "5 pressed down 5,5 click:down"));
+    // Only at the very start: the mark anywhere else is still no number.
+    dir.Write("inside.txt", "0.1 down 5 5\n\xEF\xBB\xBF"
+                            "0.2 up 5 5\n");
+    EXPECT_FALSE(Input::StartReplay(PathOf("inside.txt"), error));
+    EXPECT_NE(error.find("inside.txt:2:"), std::string::npos) << error;
+}
+
 TEST_F(InputScripts, MultiTouchSwitchDecidesWhichFingersCount) {
     struct Case {
         bool multiTouch;

@@ -3,7 +3,10 @@
 #include "engine/platform/DataDir.h"
 #include "engine/platform/EventOutbox.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +23,12 @@ std::vector<std::string> Rows(int from, int to) {
     for (int n = from; n <= to; ++n)
         out.push_back(Row(n));
     return out;
+}
+
+std::string SegmentName(int segment) {
+    char name[32];
+    std::snprintf(name, sizeof name, "q-%010d.jsonl", segment);
+    return name;
 }
 
 size_t SegmentFiles(const fs::path& folder) {
@@ -115,6 +124,70 @@ TEST(EventQueue, AKilledWriterLeavesEveryLineItAppendedAndTheNextRunGoesOnAfterT
     EXPECT_EQ(batch.lines, Rows(1, 8));
     queue.Commit(batch.end);
     EXPECT_EQ(queue.Dropped(), 0u) << "the room after the text is no broken line";
+}
+
+// The queue's folder is the game's own: a segment that is a link, a pipe or a folder is passed
+// over and nothing outside is touched; a line too long for any row is skipped as broken, however
+// long, and the rows around it still go.
+TEST(EventQueue, ThingsThatAreNotItsSegmentsArePassedOverAndNothingOutsideChanges) {
+    TempDir dir;
+    TempDir elsewhere;
+    elsewhere.Write("theirs.jsonl", Row(100) + "\n");
+    fs::create_symlink(elsewhere.Path() / "theirs.jsonl", dir.Path() / "q-0000000001.jsonl");
+    ASSERT_EQ(::mkfifo((dir.Path() / "q-0000000002.jsonl").c_str(), 0600), 0);
+    dir.Write("q-0000000003.jsonl",
+              Row(1) + "\n{\"long\":\"" + std::string(1 << 20, 'x') + "\"}\n" + Row(2) + "\n");
+    fs::create_directory(dir.Path() / "q-0000000004.jsonl");
+    fs::create_symlink(elsewhere.Path() / "cursor", dir.Path() / "cursor");
+    fs::create_symlink(elsewhere.Path() / "next", dir.Path() / "next.tmp");
+    std::string error;
+    {
+        LogCapture log;
+        EventQueue queue(dir.Path(), {.capacity = 100, .segmentLines = 3}, error);
+        ASSERT_TRUE(queue.IsOpen()) << error;
+        EXPECT_TRUE(log.Contains("q-0000000001.jsonl is not a file of the game's own; passed over"));
+        EXPECT_TRUE(log.Contains("cursor is a symbolic link, not a file of the game's own"));
+        ASSERT_TRUE(queue.Append(Row(3)));
+        queue.PrepareSegment();
+        EventQueue::Batch batch = queue.Peek(100);
+        EXPECT_EQ(batch.lines, Rows(1, 3)) << "the new rows go after every name taken";
+        EXPECT_EQ(queue.Dropped(), 1u) << "the overlong line";
+        queue.Commit(batch.end);
+    }
+    std::vector<fs::path> there;
+    for (const auto& entry : fs::directory_iterator(elsewhere.Path()))
+        there.push_back(entry.path().filename());
+    EXPECT_EQ(there, std::vector<fs::path>{"theirs.jsonl"});
+    std::ifstream theirs(elsewhere.Path() / "theirs.jsonl");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(theirs), {}), Row(100) + "\n");
+
+    // A link in place of the folder itself is not followed either.
+    fs::create_directory_symlink(elsewhere.Path(), dir.Path() / "linked");
+    EventQueue linked(dir.Path() / "linked", {}, error);
+    EXPECT_FALSE(linked.IsOpen());
+    EXPECT_NE(error.find("linked is a symbolic link, not a folder of the game's own"), std::string::npos)
+        << error;
+}
+
+// However many rows fit in the line limit, the queue keeps no more bytes than it may.
+TEST(EventQueue, AQueueOverItsBytesDropsTheOldestWholeSegments) {
+    TempDir dir;
+    const EventQueue::Limits limits{.capacity = 1000000, .segmentLines = 100, .maxBytes = 64 * 1024};
+    std::string error;
+    EventQueue queue(dir.Path(), limits, error);
+    ASSERT_TRUE(queue.IsOpen()) << error;
+    const std::string pad(1000, 'p');
+    for (int n = 1; n <= 1000; ++n)
+        ASSERT_TRUE(queue.Append("{\"n\":" + std::to_string(n) + ",\"pad\":\"" + pad + "\"}"));
+    EXPECT_GT(queue.DropOverflow(), 0u);
+    uint64_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        if (entry.path().extension() == ".jsonl" && entry.path().filename() != SegmentName(10))
+            bytes += entry.file_size();
+    EXPECT_LE(bytes, limits.maxBytes) << "the full segments left";
+    const EventQueue::Batch batch = queue.Peek(2000);
+    ASSERT_FALSE(batch.lines.empty());
+    EXPECT_NE(batch.lines.back().find("\"n\":1000,"), std::string::npos) << "the newest rows stay";
 }
 
 class Outbox : public ::testing::Test {

@@ -410,9 +410,11 @@ TEST_F(PreferencesTest, CorruptStoreIsMovedAsideAndPlayGoesOnWithDefaults) {
         EXPECT_FALSE(Preferences::HasKey("key_1"));
         EXPECT_EQ(Preferences::GetInt("curr_level", 1), 1);
 
+        // A folder is no store at all: it goes aside as a foreign thing, not as a damaged store.
         fs::path aside;
         for (const auto& entry : fs::directory_iterator(m_dir.Path()))
-            if (entry.path().filename().string().starts_with("prefs.db.corrupt-") &&
+            if (entry.path().filename().string().starts_with(wasFolder ? "prefs.db.foreign-"
+                                                                       : "prefs.db.corrupt-") &&
                 !entry.path().filename().string().ends_with("-wal"))
                 aside = entry.path();
         ASSERT_FALSE(aside.empty());
@@ -561,10 +563,11 @@ TEST_F(PreferencesTest, BatchThatCannotBeWrittenLeavesTheFileAsBefore) {
     EXPECT_EQ(OnDisk(File(), "shop_mask"), "");
     EXPECT_EQ(Preferences::GetInt("skin", 0), 6) << "the run goes on with the change";
 
-    // A single set afterwards commits alone; the next save brings the whole batch.
+    // The next set takes the whole held batch along, in one commit.
     EXPECT_TRUE(Preferences::SetInt("curr_level", 4));
-    EXPECT_EQ(OnDisk(File(), "skin"), "0");
-    EXPECT_TRUE(Preferences::Save());
+    EXPECT_EQ(OnDisk(File(), "skin"), "6");
+    EXPECT_EQ(OnDisk(File(), "shop_mask"), "1111111");
+    EXPECT_FALSE(Preferences::HasUnsavedChanges());
     Reopen();
     EXPECT_EQ(Preferences::GetInt("num_coins2", -1), 0);
     EXPECT_EQ(Preferences::GetInt("skin", 0), 6);
