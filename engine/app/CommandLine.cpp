@@ -412,6 +412,10 @@ int Boot(LaunchSettings& settings, const GameCommands& commands, App* app) {
             if (running) {
                 std::fprintf(stderr, "arcpark: Arc Park is already running with this data folder (%s)\n",
                              DataDir::Path().c_str());
+                // Started from the desktop's menu, the player sees no terminal; a timed or
+                // headless run is a tool's, which must not wait on a dialog.
+                if (!options.headless && options.frames < 0 && options.seconds < 0)
+                    AppWindow::ShowNotice("Arc Park", "Arc Park is already running with this data folder.");
                 return kExitFailed;
             }
             Log::Write("Data folder " + DataDir::Path().string() + ": " + error +

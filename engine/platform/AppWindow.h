@@ -58,6 +58,9 @@ public:
 
     /// True when no display can be reached (no X11 or Wayland display named).
     static bool NoDisplay();
+    /// Tells the player something before (or without) a window of the game's own: a small
+    /// dialog of the desktop; nothing in the browser, whose page says it itself.
+    static void ShowNotice(const std::string& title, const std::string& text);
 
     /// A rectangle of the drawable in pixels, origin top-left.
     struct Area {

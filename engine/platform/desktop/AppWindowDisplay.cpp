@@ -9,6 +9,11 @@ bool AppWindow::NoDisplay() {
     return (!x11 || !*x11) && (!wayland || !*wayland);
 }
 
+void AppWindow::ShowNotice(const std::string& title, const std::string& text) {
+    if (NoDisplay()) return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr);
+}
+
 float AppWindow::DrawableDpi(int display, float scale) {
     float ddpi = 0;
     if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) ddpi = 160;
