@@ -60,6 +60,9 @@ public:
     void SetPartNotActive();
     void SetReady();
     void SetShotWay(bool useLerp);
+    /// Where the arc's middle and end markers head for with the pointer at `x` (pixels), and the
+    /// aim that gives.
+    void AimGoals(float x, Vec3& middle, Vec3& end, float& shotAngle) const;
     void HeroShot(bool isLastPart);
     void Crash() { StartPolice(); }
     void StartPolice();
