@@ -1,5 +1,6 @@
 #include "car/Hero.h"
 
+#include "car/CameraShake.h"
 #include "car/SkinChange.h"
 #include "car/StreetCarColor.h"
 #include "effects/EffectProc.h"
@@ -15,6 +16,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/TrailRenderer.h"
 #include "game/Game.h"
+#include "game/HitStop.h"
 #include "game/LevelController.h"
 #include "services/SoundsMan.h"
 #include "services/Vibro.h"
@@ -280,6 +282,9 @@ void Hero::Crash(const Vec3&, const std::string& objTag) {
                                                      true, 0.5f, true));
     }
     CancelInvoke("RotateHeroOnFinish");
+    // The hit lands: the world stands still for a blink while the view shakes.
+    if (HitStop* stop = HitStop::Instance()) stop->Begin();
+    if (CameraShake* shake = CameraShake::Instance()) shake->Shake();
 }
 
 Color Hero::GetCollidedColor(const SceneObject& obj, const Color& carColor) const {
