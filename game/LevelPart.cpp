@@ -36,6 +36,7 @@ void LevelPart::Reflect(TypeBuilder<LevelPart>& t) {
         .Field("m_shotPoints", &LevelPart::m_shotPoints)
         .Field("m_sensitivityFactor", &LevelPart::m_sensitivityFactor)
         .Field("deadZone", &LevelPart::deadZone)
+        .Field("m_hint", &LevelPart::m_hint)
         .Method("StartMovedObjects", &LevelPart::StartMovedObjects)
         .Method("StopMovedObjects", &LevelPart::StopMovedObjects)
         .Method("StartPolice", &LevelPart::StartPolice);
