@@ -81,9 +81,11 @@ void AimBand::Trace() {
     const Vec3 start = part->m_wayPoints[0]->GetTransform().Position();
     const Vec3 middle = part->m_wayPoints[1]->GetTransform().Position();
     const Vec3 end = part->m_wayPoints[2]->GetTransform().Position();
-    // Nothing the band meets moves while the markers stand still.
-    if (m_shown && m_tracedCar.Get() == car && start == m_tracedStart && middle == m_tracedMiddle &&
-        end == m_tracedEnd)
+    // Nothing the band meets moves while the markers stand still, and the last millimetres of
+    // their easing onto a drag change nothing the car's box would meet.
+    constexpr float kStill = 0.005f; // world units
+    if (m_shown && m_tracedCar.Get() == car && glm::distance(start, m_tracedStart) < kStill &&
+        glm::distance(middle, m_tracedMiddle) < kStill && glm::distance(end, m_tracedEnd) < kStill)
         return;
     m_tracedCar = car;
     m_tracedStart = start;

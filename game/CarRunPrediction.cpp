@@ -88,8 +88,9 @@ void CarRunPrediction::Predict(PhysicsWorld& world, const Parabola3D& arc, const
             jumping = jumpTimer < Hero::kHopTime;
             next = Math::Euler(jumping ? Hero::kHopPitch : 0.0f, e.y, e.z);
         }
+        // Only triggers crash the car or make it hop.
         world.BoxSweep(shape.halfExtents, pos + rot * centre, rot, p + next * centre, next, m_hits,
-                       Layers::kAll);
+                       Layers::kAll, QueryTriggers::Only);
         bool crash = false, ramp = false;
         for (const RaycastHit& hit : m_hits) {
             const Meet meet = hit.collider ? Classify(*hit.collider, car) : Meet::Nothing;

@@ -133,9 +133,9 @@ inline PhysicsWorld::Shape* ShapeOf(const btCollisionObject* object, int childIn
     return body->solids[childIndex];
 }
 
-/// Whether a query by layer mask and trigger flag sees the collider.
-inline bool QueryAccepts(const PhysicsWorld::Shape& s, uint32_t layerMask, bool hitTriggers) {
-    if (s.trigger && !hitTriggers) return false;
+/// Whether a query by layer mask and trigger choice sees the collider.
+inline bool QueryAccepts(const PhysicsWorld::Shape& s, uint32_t layerMask, QueryTriggers triggers) {
+    if (s.trigger ? triggers == QueryTriggers::Ignore : triggers == QueryTriggers::Only) return false;
     const int layer = s.collider->GetSceneObject().Layer();
     return ((layerMask >> layer) & 1u) != 0;
 }

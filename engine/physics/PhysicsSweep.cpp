@@ -12,7 +12,7 @@ namespace {
 /// (also inside a body's shape) as the ray filter does.
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
     uint32_t layerMask = 0;
-    bool hitTriggers = true;
+    QueryTriggers triggers = QueryTriggers::Collide;
     float travel = 0; ///< world units the centre moves
     std::vector<RaycastHit>* hits = nullptr;
 
@@ -20,14 +20,15 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
         auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (object->getUserIndex() == kTagShape)
             return QueryAccepts(*static_cast<PhysicsWorld::Shape*>(object->getUserPointer()), layerMask,
-                                hitTriggers);
-        return object->getUserIndex() == kTagBody;
+                                triggers);
+        // A body's own object holds its solid colliders only.
+        return object->getUserIndex() == kTagBody && triggers != QueryTriggers::Only;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         PhysicsWorld::Shape* s = ShapeOf(r.m_hitCollisionObject, child);
         // Returning the closest fraction unchanged keeps every later candidate coming.
-        if (!s || !QueryAccepts(*s, layerMask, hitTriggers)) return m_closestHitFraction;
+        if (!s || !QueryAccepts(*s, layerMask, triggers)) return m_closestHitFraction;
         RaycastHit hit;
         hit.collider = s->collider;
         hit.object = &s->collider->GetSceneObject();
@@ -72,7 +73,7 @@ size_t PhysicsWorld::BoxSweep(const Vec3& halfExtents, const Vec3& fromCentre, c
     const btTransform to(ToBullet(glm::normalize(toRotation)), ToBullet(toCentre));
     SweepCollector collector;
     collector.layerMask = layerMask;
-    collector.hitTriggers = triggers == QueryTriggers::Collide;
+    collector.triggers = triggers;
     collector.travel = glm::distance(fromCentre, toCentre);
     collector.hits = &hits;
     m_state->world.convexSweepTest(&box, from, to, collector);

@@ -127,16 +127,17 @@ Vec3 VelocityAt(const PhysicsWorld::Body* body, const btVector3& point) {
 /// and never relies on Bullet's group masks (which are two-way and stop on triggers).
 struct RayFilter : btCollisionWorld::RayResultCallback {
     uint32_t layerMask = 0;
-    bool hitTriggers = true;
+    QueryTriggers triggers = QueryTriggers::Collide;
     PhysicsWorld::Shape* best = nullptr;
     btVector3 normal{0, 0, 0};
 
-    bool Accepts(const PhysicsWorld::Shape& s) const { return QueryAccepts(s, layerMask, hitTriggers); }
+    bool Accepts(const PhysicsWorld::Shape& s) const { return QueryAccepts(s, layerMask, triggers); }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (object->getUserIndex() == kTagShape)
             return Accepts(*static_cast<PhysicsWorld::Shape*>(object->getUserPointer()));
-        return object->getUserIndex() == kTagBody;
+        // A body's own object holds its solid colliders only.
+        return object->getUserIndex() == kTagBody && triggers != QueryTriggers::Only;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -1011,7 +1012,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
     btVector3 to = ToBullet(origin + unit * range);
     RayFilter filter;
     filter.layerMask = layerMask;
-    filter.hitTriggers = triggers == QueryTriggers::Collide;
+    filter.triggers = triggers;
     m_state->world.rayTest(from, to, filter);
     if (!filter.best) return std::nullopt;
     RaycastHit hit;
