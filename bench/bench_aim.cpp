@@ -27,8 +27,7 @@ constexpr float kPressX = 270, kPressY = 480;
 int g_level = 1, g_stage = 0;
 
 LevelController* Level() {
-    Game* game = Game::Instance();
-    return game ? game->m_levelController.Get() : nullptr;
+    return RunningLevel();
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -43,14 +42,8 @@ struct Aim {
     double pressFrame = 0; ///< seconds: the frame that took the press
 
     bool Start(int level, int stage, bool withBand) {
-        app = StartGameScene(level);
+        app = StartGameAtStage(level, stage, 0.6f);
         if (!app) return false;
-        app->StepFrame(kFrame);
-        if (stage > 0 && Level()) {
-            Level()->m_index = stage;
-            Game::Instance()->LateContinue();
-        }
-        app->RunFor(0.6f);
         LevelPart* part = Level() ? Level()->CurrentPart() : nullptr;
         if (!part || !part->m_isPartActive) return false;
         band = part->GetComponent<AimBand>();
@@ -71,17 +64,7 @@ struct Aim {
 
 /// The stage whose aiming frames cost the most, over every shipped level.
 void FindHeaviest() {
-    std::vector<int> stages;
-    {
-        auto app = StartGameScene(1);
-        AssetCointainer* assets = AssetCointainer::Instance();
-        for (int i = 0; assets && i < assets->LevelCount(); ++i) {
-            std::string error;
-            const auto level = assets->GetLevel(i, error);
-            const auto* controller = level ? level->Root().GetComponent<LevelController>() : nullptr;
-            stages.push_back(controller ? static_cast<int>(controller->m_levelParts.size()) : 0);
-        }
-    }
+    const std::vector<int> stages = ShippedStageCounts();
     double worst = -1, worstPress = 0, pressWorst = 0;
     int pressLevel = 1, pressStage = 0;
     for (int level = 1; level <= static_cast<int>(stages.size()); ++level) {
