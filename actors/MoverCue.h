@@ -6,16 +6,20 @@
 
 class MoveBetweenPoints;
 
-/// Blinks a car's indicators while the route it drives has not set off yet (switched off from the
-/// start, as a start zone holds its cars) and has not crashed: such a car then reads as one about
-/// to pull away, not as a fixed block. Once it has moved the cue is done. Sits on a car template;
-/// the route follower is found above it.
+/// Blinks a car's indicators while it is about to move: while the route it drives has not set off
+/// yet (switched off from the start, as a start zone holds its cars), and on a shuttle in the last
+/// moments before it turns back, so a car that pulls into the lane again reads as one about to,
+/// not as a surprise. A crashed car shows nothing. Sits on a car template; the route follower is
+/// found above it.
 class MoverCue : public Component {
 public:
     Ref<SceneObject> m_cue;    ///< the indicator lamps
     float m_blinkTime = 0.35f; ///< seconds on, then as long off
+    float m_turnLead = 0.7f;   ///< seconds before a shuttle turns back
 
     bool IsWaiting() const;
+    /// A shuttle close to the end of its route, about to come back.
+    bool IsTurning() const;
 
     void Start() override;
     void Update() override;

@@ -10,6 +10,9 @@
 #include "engine/input/Input.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Preferences.h"
+#include "game/AssetCointainer.h"
+#include "game/Game.h"
+#include "game/LevelController.h"
 #include "persistence/Stats.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 /// The game scene started on a fresh player at `level`, before its first frame; null when it
 /// does not load.
@@ -35,6 +39,40 @@ inline std::unique_ptr<App> StartGameScene(int level) {
             error))
         return nullptr;
     return app;
+}
+
+/// The level controller of the running game, or null.
+inline LevelController* RunningLevel() {
+    Game* game = Game::Instance();
+    return game ? game->m_levelController.Get() : nullptr;
+}
+
+/// The game scene on a fresh player, continued at `stage` of `level` as after a crash and run on
+/// for `seconds`; null when it does not load.
+inline std::unique_ptr<App> StartGameAtStage(int level, int stage, float seconds) {
+    auto app = StartGameScene(level);
+    if (!app) return nullptr;
+    app->StepFrame(App::kHeadlessFrameTime);
+    if (stage > 0 && RunningLevel()) {
+        RunningLevel()->m_index = stage;
+        Game::Instance()->LateContinue();
+    }
+    app->RunFor(seconds);
+    return app;
+}
+
+/// How many stages each shipped level has, in play order.
+inline std::vector<int> ShippedStageCounts() {
+    std::vector<int> stages;
+    auto app = StartGameScene(1);
+    AssetCointainer* assets = AssetCointainer::Instance();
+    for (int i = 0; assets && i < assets->LevelCount(); ++i) {
+        std::string error;
+        const auto level = assets->GetLevel(i, error);
+        const auto* controller = level ? level->Root().GetComponent<LevelController>() : nullptr;
+        stages.push_back(controller ? static_cast<int>(controller->m_levelParts.size()) : 0);
+    }
+    return stages;
 }
 
 /// Runs the registered benchmarks with a data folder of their own, silent audio and a quiet log;

@@ -36,21 +36,12 @@ constexpr float kPressX = 270, kPressY = 480;
 int g_level = 1, g_stage = 0;
 
 LevelController* Level() {
-    Game* game = Game::Instance();
-    return game ? game->m_levelController.Get() : nullptr;
+    return RunningLevel();
 }
 
 /// The game scene on a fresh player, continued at the given stage as after a crash.
 std::unique_ptr<App> StartStage(int level, int stage) {
-    auto app = StartGameScene(level);
-    if (!app) return nullptr;
-    app->StepFrame(kFrame);
-    if (stage > 0 && Level()) {
-        Level()->m_index = stage;
-        Game::Instance()->LateContinue();
-    }
-    app->RunFor(0.4f);
-    return app;
+    return StartGameAtStage(level, stage, 0.4f);
 }
 
 template <class... T> size_t ActorCount(SceneObject& root) {
@@ -107,17 +98,7 @@ struct Flight {
 
 /// The stage whose flight frames cost the most, over every shipped level.
 void FindHeaviest() {
-    std::vector<int> stages; // per level
-    {
-        auto app = StartStage(1, 0);
-        AssetCointainer* assets = AssetCointainer::Instance();
-        for (int i = 0; assets && i < assets->LevelCount(); ++i) {
-            std::string error;
-            const auto level = assets->GetLevel(i, error);
-            const auto* controller = level ? level->Root().GetComponent<LevelController>() : nullptr;
-            stages.push_back(controller ? static_cast<int>(controller->m_levelParts.size()) : 0);
-        }
-    }
+    const std::vector<int> stages = ShippedStageCounts();
     double worst = -1;
     size_t actors = 0;
     for (int level = 1; level <= static_cast<int>(stages.size()); ++level) {

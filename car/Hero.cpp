@@ -1,5 +1,6 @@
 #include "car/Hero.h"
 
+#include "car/CameraShake.h"
 #include "car/SkinChange.h"
 #include "car/StreetCarColor.h"
 #include "effects/EffectProc.h"
@@ -15,6 +16,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/TrailRenderer.h"
 #include "game/Game.h"
+#include "game/HitStop.h"
 #include "game/LevelController.h"
 #include "services/SoundsMan.h"
 #include "services/Vibro.h"
@@ -210,6 +212,10 @@ void Hero::FinishParkingFx(bool isLastPart) {
     if (m_carSkin) m_carSkin->FinishParkingFx(isLastPart);
 }
 
+float Hero::HopHeight(float jumpTimer) {
+    return Math::Lerp(0.0f, 4.0f, std::sin(jumpTimer / 0.11666667f));
+}
+
 bool Hero::IsPassThrough(const std::string& tag) {
     return tag == "NoCollide" || tag == "ParkingZone" || tag == "EffectTrigger" || tag == "Tramplin";
 }
@@ -217,7 +223,10 @@ bool Hero::IsPassThrough(const std::string& tag) {
 void Hero::OnTriggerEnter(Collider& other) {
     SceneObject& x = other.GetSceneObject();
     const std::string& tag = x.Tag();
-    if (!IsPassThrough(tag)) Crash(x.GetTransform().Position(), tag);
+    if (!IsPassThrough(tag) && !m_isCrashed) {
+        Crash(x.GetTransform().Position(), tag);
+        if (m_isCrashed) m_crashedOn = &x;
+    }
     if (tag == "Tramplin") {
         isjump = true;
         SoundsMan::Play("car_jump");
@@ -273,6 +282,9 @@ void Hero::Crash(const Vec3&, const std::string& objTag) {
                                                      true, 0.5f, true));
     }
     CancelInvoke("RotateHeroOnFinish");
+    // The hit lands: the world stands still for a blink while the view shakes.
+    if (HitStop* stop = HitStop::Instance()) stop->Begin();
+    if (CameraShake* shake = CameraShake::Instance()) shake->Shake();
 }
 
 Color Hero::GetCollidedColor(const SceneObject& obj, const Color& carColor) const {
@@ -323,13 +335,13 @@ void Hero::FixedUpdate() {
     if (m_isCrashed && m_rigidbody) m_rigidbody->AddForce(Vec3(0, -350, 0));
     const float a = std::fabs(m_shotAngleFactor);
     const bool sharp = a > kSharpBend;
-    if (d < 2) Stop(m_finishPoint.Get(), sharp);
+    if (d < kStopDistance) Stop(m_finishPoint.Get(), sharp);
     // A crashed car tumbles freely: nothing below may turn it, even if the stage still marks it active.
     if (m_isCrashed) return;
     if (d < (sharp ? 10.0f : 6.0f) && !m_isLastPart) RotateHeroOnStop(0.5f, true);
 
     if (m_isActive && !isCarStop && flight) {
-        const Vec3 ahead = flight->GetPositionAtTime(lerpTime + 1);
+        const Vec3 ahead = flight->GetPositionAtTime(lerpTime + kLookAhead);
         if (glm::distance(ahead, t.Position()) > 1e-5f) t.LookAt(ahead);
         if (sharp && !m_isTramplin && m_car) {
             Transform& model = m_car->GetTransform();
@@ -342,7 +354,7 @@ void Hero::FixedUpdate() {
 
     const float dt = Time::FixedDeltaTime();
     lerpTime += dt * speed;
-    t.SetPosition(flight->GetPositionAtTime(lerpTime + 0.1f));
+    t.SetPosition(flight->GetPositionAtTime(lerpTime + kClockLead));
     if (m_car) {
         Transform& model = m_car->GetTransform();
         const Vec3 e = model.LocalEulerAngles();
@@ -352,11 +364,11 @@ void Hero::FixedUpdate() {
         DetachTurnTrails();
         jumpTimer += dt;
         Vec3 p = t.Position();
-        p.y = m_posY + Math::Lerp(0.0f, 4.0f, std::sin(jumpTimer / 0.11666667f));
+        p.y = m_posY + HopHeight(jumpTimer);
         t.SetPosition(p);
         const Vec3 e = t.EulerAngles();
-        if (jumpTimer < 0.35f) {
-            t.SetEulerAngles(Vec3(-30, e.y, e.z));
+        if (jumpTimer < kHopTime) {
+            t.SetEulerAngles(Vec3(kHopPitch, e.y, e.z));
         } else {
             isjump = false;
             t.SetEulerAngles(Vec3(0, e.y, e.z));

@@ -56,10 +56,21 @@ public:
     bool isjump = false;
     float jumpTimer = 0; ///< seconds of hopping, summed over every ramp of the stage
     bool isColiided = false;
+    Ref<SceneObject> m_crashedOn; ///< what the crash came from, for debug lines and checks
 
     /// A bend sharper than this drifts and shows a turn trail.
     static constexpr float kSharpBend = 0.15f;
-    static constexpr float kDriveSpeed = 40; ///< length units per second
+    static constexpr float kDriveSpeed = 40;  ///< length units per second
+    static constexpr float kClockLead = 0.1f; ///< the car sits this far ahead of its clock, length units
+    static constexpr float kLookAhead = 1;    ///< and faces the point this far ahead of it
+    static constexpr float kStopDistance = 2; ///< the stop begins this close to the finish point
+    static constexpr float kHopTime = 0.35f;  ///< seconds a ramp hop lasts, nose up
+    static constexpr float kHopPitch = -30;   ///< degrees about x while hopping
+
+    /// Height above the launch height after `jumpTimer` seconds of hopping.
+    static float HopHeight(float jumpTimer);
+    /// Tags the car drives through without crashing.
+    static bool IsPassThrough(const std::string& tag);
 
     void SetCarMovePos(const Vec3& startPos, const Vec3& finishPos);
     void SetReady(bool isReady);
@@ -95,5 +106,4 @@ public:
 private:
     /// Where left-behind trails and debris go: the level, so that they stay on the road.
     Transform* LevelTransform() const;
-    static bool IsPassThrough(const std::string& tag);
 };

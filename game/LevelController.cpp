@@ -5,11 +5,13 @@
 #include "car/Hero.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderSettings.h"
+#include "game/AimBand.h"
 #include "game/Game.h"
 #include "game/LevelPart.h"
 #include "persistence/Stats.h"
 #include "services/SoundsMan.h"
 #include "ui/GameUI.h"
+#include "ui/PerfectCue.h"
 #include "ui/UIProc.h"
 
 REGISTER_TYPE(LevelController);
@@ -115,6 +117,10 @@ void LevelController::CheckTarget() {
         current->ShowConfetti(true);
     else
         SoundsMan::Play("car_finish");
+    const AimBand* band = current->GetComponent<AimBand>();
+    PerfectCue* cue = PerfectCue::Instance();
+    if (band && band->HadRoomToSpare() && cue)
+        cue->Show(current->m_target->GetTransform().Position(), &GetTransform());
 }
 
 void LevelController::NextPart() {

@@ -36,6 +36,7 @@ void LevelPart::Reflect(TypeBuilder<LevelPart>& t) {
         .Field("m_shotPoints", &LevelPart::m_shotPoints)
         .Field("m_sensitivityFactor", &LevelPart::m_sensitivityFactor)
         .Field("deadZone", &LevelPart::deadZone)
+        .Field("m_hint", &LevelPart::m_hint)
         .Method("StartMovedObjects", &LevelPart::StartMovedObjects)
         .Method("StopMovedObjects", &LevelPart::StopMovedObjects)
         .Method("StartPolice", &LevelPart::StartPolice);
@@ -192,6 +193,22 @@ Vec3 LevelPart::GetPartDirection() const {
     return Vec3(d.z, 0, -d.x);
 }
 
+void LevelPart::AimGoals(float x, Vec3& middle, Vec3& end, float& shotAngle) const {
+    const float a = m_sensitivityFactor * 0.5f * deadZone;
+    const float s = std::clamp(((x - m_touchPos) * m_sensitivity + m_carRotOffset) / deadZone,
+                               -a * m_wayLimitRight, a * m_wayLimitLeft);
+    const float o = std::clamp(s * m_sensitivityFactor * -0.5f, -m_levelWidth / 2, m_levelWidth / 2);
+    const Vec3 c = GetPartCentre();
+    const Vec3 d = GetPartDirection();
+    middle = c + d * o;
+    middle.y = m_heroStartYPos;
+    const float u = std::clamp(s, -5 * deadZone, 5 * deadZone);
+    const float w = std::sin(-u / deadZone);
+    const Vec3 target = TargetPosition();
+    end = Vec3(target.x + w * m_targetWidth * d.x, m_heroStartYPos, target.z + w * m_targetWidth * d.z);
+    shotAngle = s / a;
+}
+
 void LevelPart::SetShotWay(bool useLerp) {
     ParabolaController* flight = m_parabola.Get();
     Transform* middle = WayPoint(1);
@@ -199,20 +216,8 @@ void LevelPart::SetShotWay(bool useLerp) {
     if (!flight || !middle || !end) return;
     flight->RefreshTransforms(1);
 
-    const float x = Input::PointerPosition().x;
-    const float a = m_sensitivityFactor * 0.5f * deadZone;
-    const float s = std::clamp(((x - m_touchPos) * m_sensitivity + m_carRotOffset) / deadZone,
-                               -a * m_wayLimitRight, a * m_wayLimitLeft);
-    const float o = std::clamp(s * m_sensitivityFactor * -0.5f, -m_levelWidth / 2, m_levelWidth / 2);
-    const Vec3 c = GetPartCentre();
-    const Vec3 d = GetPartDirection();
-    Vec3 m = c + d * o;
-    m.y = m_heroStartYPos;
-    const float u = std::clamp(s, -5 * deadZone, 5 * deadZone);
-    const float w = std::sin(-u / deadZone);
-    const Vec3 target = TargetPosition();
-    const Vec3 e(target.x + w * m_targetWidth * d.x, m_heroStartYPos, target.z + w * m_targetWidth * d.z);
-    m_shotAngle = s / a;
+    Vec3 m, e;
+    AimGoals(Input::PointerPosition().x, m, e, m_shotAngle);
 
     const float t = useLerp ? 0.4f : 1.0f;
     middle->SetPosition(glm::mix(middle->Position(), m, t));

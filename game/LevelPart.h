@@ -6,6 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 
+#include <string>
 #include <vector>
 
 class Target;
@@ -49,6 +50,8 @@ public:
     float m_carRotOffset = 0;
     bool m_isLast = false;
     bool m_isTramplin = false;
+    /// The lesson this stage teaches once per install, by name ("bend", "traffic"); empty for none.
+    std::string m_hint;
 
     void SpawnHero();
     void SetPos();
@@ -60,6 +63,9 @@ public:
     void SetPartNotActive();
     void SetReady();
     void SetShotWay(bool useLerp);
+    /// Where the arc's middle and end markers head for with the pointer at `x` (pixels), and the
+    /// aim that gives.
+    void AimGoals(float x, Vec3& middle, Vec3& end, float& shotAngle) const;
     void HeroShot(bool isLastPart);
     void Crash() { StartPolice(); }
     void StartPolice();

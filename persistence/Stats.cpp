@@ -146,6 +146,12 @@ int Stats::RewardedCount() const {
 void Stats::RewardedCount(int value) {
     Preferences::SetInt("rewarded_counter", value);
 }
+std::string Stats::hintsSeen() const {
+    return Preferences::GetString("hints_seen", "");
+}
+void Stats::hintsSeen(std::string_view value) {
+    Preferences::SetString("hints_seen", value);
+}
 
 bool Stats::SpendCoins(int need) {
     if (coins() < need) return false;

@@ -58,6 +58,9 @@ public:
     void stage(int value);
     int RewardedCount() const;
     void RewardedCount(int value);
+    /// The stage hints shown so far on this install, by name, comma-separated.
+    std::string hintsSeen() const;
+    void hintsSeen(std::string_view value);
 
     // In memory only.
     int scores() const { return _scores; }

@@ -6,6 +6,8 @@
   draw_images.py glow PATH [SIZE]   a pool of light: white, fading from the middle to clear
   draw_images.py beam PATH [SIZE]   a headlight's beam on the road: narrow at the bottom edge,
                                     widening and fading towards the top
+  draw_images.py band PATH [SIZE]   the aim's footprint across the car's width: solid edges and a
+                                    faint middle, the same all along
 
 Needs only Python's standard library.
 """
@@ -69,6 +71,13 @@ def beam(x, y):
     return (1, 1, 1, side * near * (1 - smooth(0.35, 1.0, d)))
 
 
+def band(x, y):
+    # Faint in the middle, so that what stands on the band still stands out against it.
+    d = abs(x - 0.5) / 0.5
+    edge = smooth(0.7, 0.8, d) * (1 - smooth(0.95, 1.0, d))
+    return (1, 1, 1, 0.1 + 0.9 * edge)
+
+
 def over(dst, src):
     a = src[3] + dst[3] * (1 - src[3])
     if a <= 0:
@@ -110,7 +119,7 @@ def icon(x, y):
 
 
 def main(argv):
-    kinds = {'ring': (ring, 128), 'icon': (icon, 256), 'glow': (glow, 64), 'beam': (beam, 64)}
+    kinds = {'ring': (ring, 128), 'icon': (icon, 256), 'glow': (glow, 64), 'beam': (beam, 64), 'band': (band, 64)}
     if len(argv) < 3 or argv[1] not in kinds:
         sys.stderr.write(__doc__)
         return 2

@@ -4,6 +4,8 @@
 // this folder includes it, so Bullet stays out of the game's headers.
 
 #include "engine/core/Object.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -27,6 +29,12 @@ inline btQuaternion ToBullet(const Quat& q) {
 }
 inline Quat FromBullet(const btQuaternion& q) {
     return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+/// Bullet keeps a box's margin inside it; small boxes need a smaller one.
+inline float BoxMargin(const Vec3& halfExtents) {
+    constexpr float kDefaultBoxMargin = 0.04f;
+    return std::min(kDefaultBoxMargin, 0.2f * std::min({halfExtents.x, halfExtents.y, halfExtents.z}));
 }
 
 /// Bullet turns a body by at most a quarter turn per step and gets the rotation wrong above it,
@@ -108,6 +116,29 @@ struct PhysicsWorld::Body {
     Quat drawFromRotation{1, 0, 0, 0}, drawToRotation{1, 0, 0, 0};
     bool drawRestart = true; ///< the next step starts the history afresh (new body, teleport)
 };
+
+/// What a Bullet object stands for (its user index): one collider, or a body.
+constexpr int kTagShape = 1;
+constexpr int kTagBody = 2;
+
+/// The collider behind a Bullet object; for a body, its solid collider by child index.
+inline PhysicsWorld::Shape* ShapeOf(const btCollisionObject* object, int childIndex) {
+    if (object->getUserIndex() == kTagShape)
+        return static_cast<PhysicsWorld::Shape*>(object->getUserPointer());
+    if (object->getUserIndex() != kTagBody) return nullptr;
+    auto* body = static_cast<PhysicsWorld::Body*>(object->getUserPointer());
+    if (body->solids.empty()) return nullptr;
+    if (!body->compound) return body->solids.front();
+    if (childIndex < 0 || childIndex >= static_cast<int>(body->solids.size())) return nullptr;
+    return body->solids[childIndex];
+}
+
+/// Whether a query by layer mask and trigger choice sees the collider.
+inline bool QueryAccepts(const PhysicsWorld::Shape& s, uint32_t layerMask, QueryTriggers triggers) {
+    if (s.trigger ? triggers == QueryTriggers::Ignore : triggers == QueryTriggers::Only) return false;
+    const int layer = s.collider->GetSceneObject().Layer();
+    return ((layerMask >> layer) & 1u) != 0;
+}
 
 /// A pair of colliders, the one registered first on the left.
 struct PhysicsPairKey {

@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int kTagShape = 1;
-constexpr int kTagBody = 2;
-
 // Collision groups. Statics never meet statics, and kinematic solids meet neither statics nor
 // each other: such pairs give no response, so the broadphase drops them unless the kinematic body
 // asks for their contact events. Every group is listed explicitly, so kinematic bodies still meet
@@ -38,7 +35,6 @@ constexpr int kKinematicContactsMask = kKinematicMask | kStaticSolid | kKinemati
 
 constexpr float kMaxRayLength = 1e5f; ///< world units; float hits beyond this mean little
 constexpr float kPoseTolerance = 1e-4f;
-constexpr float kDefaultBoxMargin = 0.04f;
 
 bool SameMatrix(const Mat4& a, const Mat4& b) {
     return std::memcmp(&a, &b, sizeof(Mat4)) == 0;
@@ -82,9 +78,7 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderGeometry& g) {
     switch (g.kind) {
     case ColliderGeometry::Kind::Box: {
         auto box = std::make_unique<btBoxShape>(ToBullet(g.halfExtents));
-        // Bullet keeps the margin inside the box; small boxes need a smaller one.
-        float smallest = std::min({g.halfExtents.x, g.halfExtents.y, g.halfExtents.z});
-        box->setMargin(std::min(kDefaultBoxMargin, 0.2f * smallest));
+        box->setMargin(BoxMargin(g.halfExtents));
         return box;
     }
     case ColliderGeometry::Kind::Sphere:
@@ -118,17 +112,6 @@ std::string PoseFault(const Collider& c) {
     return "position " + PhysicsText::Format(t.Position()) + " is not a number";
 }
 
-PhysicsWorld::Shape* ShapeOf(const btCollisionObject* object, int childIndex) {
-    if (object->getUserIndex() == kTagShape)
-        return static_cast<PhysicsWorld::Shape*>(object->getUserPointer());
-    if (object->getUserIndex() != kTagBody) return nullptr;
-    auto* body = static_cast<PhysicsWorld::Body*>(object->getUserPointer());
-    if (body->solids.empty()) return nullptr;
-    if (!body->compound) return body->solids.front();
-    if (childIndex < 0 || childIndex >= static_cast<int>(body->solids.size())) return nullptr;
-    return body->solids[childIndex];
-}
-
 bool IsCompound(const btCollisionObject* object) {
     return object->getUserIndex() == kTagBody &&
            static_cast<PhysicsWorld::Body*>(object->getUserPointer())->compound;
@@ -144,20 +127,17 @@ Vec3 VelocityAt(const PhysicsWorld::Body* body, const btVector3& point) {
 /// and never relies on Bullet's group masks (which are two-way and stop on triggers).
 struct RayFilter : btCollisionWorld::RayResultCallback {
     uint32_t layerMask = 0;
-    bool hitTriggers = true;
+    QueryTriggers triggers = QueryTriggers::Collide;
     PhysicsWorld::Shape* best = nullptr;
     btVector3 normal{0, 0, 0};
 
-    bool Accepts(const PhysicsWorld::Shape& s) const {
-        if (s.trigger && !hitTriggers) return false;
-        int layer = s.collider->GetSceneObject().Layer();
-        return ((layerMask >> layer) & 1u) != 0;
-    }
+    bool Accepts(const PhysicsWorld::Shape& s) const { return QueryAccepts(s, layerMask, triggers); }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (object->getUserIndex() == kTagShape)
             return Accepts(*static_cast<PhysicsWorld::Shape*>(object->getUserPointer()));
-        return object->getUserIndex() == kTagBody;
+        // A body's own object holds its solid colliders only.
+        return object->getUserIndex() == kTagBody && triggers != QueryTriggers::Only;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -1032,7 +1012,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
     btVector3 to = ToBullet(origin + unit * range);
     RayFilter filter;
     filter.layerMask = layerMask;
-    filter.hitTriggers = triggers == QueryTriggers::Collide;
+    filter.triggers = triggers;
     m_state->world.rayTest(from, to, filter);
     if (!filter.best) return std::nullopt;
     RaycastHit hit;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Collider;
 class Rigidbody;
@@ -41,6 +42,15 @@ public:
                                       float maxDistance = kInfinity,
                                       uint32_t layerMask = kDefaultRaycastLayers,
                                       QueryTriggers triggers = QueryTriggers::Collide);
+    /// Every collider on a layer in layerMask that a box meets on its way from one pose to the
+    /// other, turning as it goes: into `hits`, cleared first (its storage is reused), nearest first.
+    /// The box is its half extents in world units about its centre; a hit's distance is how far
+    /// the centre had come, its point and normal where the box first touched. A box that does not
+    /// move, or moves away from a collider it already overlaps, meets nothing. Returns the count.
+    size_t BoxSweep(const Vec3& halfExtents, const Vec3& fromCentre, const Quat& fromRotation,
+                    const Vec3& toCentre, const Quat& toRotation, std::vector<RaycastHit>& hits,
+                    uint32_t layerMask = kDefaultRaycastLayers,
+                    QueryTriggers triggers = QueryTriggers::Collide);
 
     /// Units per second squared; (0, -9.81, 0) by default.
     Vec3 Gravity() const { return m_gravity; }

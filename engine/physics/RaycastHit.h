@@ -6,8 +6,8 @@ class Collider;
 class Rigidbody;
 class SceneObject;
 
-/// Whether a ray cast stops on trigger colliders.
-enum class QueryTriggers { Collide, Ignore };
+/// Whether a query meets trigger colliders: as well as solid ones, not at all, or only them.
+enum class QueryTriggers { Collide, Ignore, Only };
 
 /// The nearest hit of a ray cast. The pointers are valid until objects are next destroyed (the end
 /// of the frame); hold a Ref to keep one longer.

@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/Game.h"
+#include "game/HitStop.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
 #include "ui/wndGameWin.h"
@@ -105,7 +106,8 @@ TEST_F(ActorsInGame, ACrashIntoTrafficThrowsDebrisAndStartsThePolice) {
         !(cross.m_moveForward && std::abs(cross.m_movedRigidbogy->GetTransform().Position().x + 5.5f) < 0.4f))
         Frame();
     ShootStraight(0);
-    RunFor(0.8f);
+    // The crash holds the game still for a moment of real time; the game's own clock runs 0.8 s.
+    RunFor(0.8f + HitStop::Instance()->m_seconds);
     Hero& car = *stage.m_hero;
     ASSERT_TRUE(car.m_isCrashed) << "hit the crossing car";
     EXPECT_TRUE(cross.isCrashed) << "its sensor felt the hit";

@@ -57,6 +57,26 @@ TEST_F(MoverCues, IndicatorsBlinkUntilTheCarSetsOff) {
     EXPECT_EQ(on, 0);
 }
 
+// A shuttle blinks in the last moments before it turns back, at either end of its route; a route
+// of another kind (a lap) does not.
+TEST_F(MoverCues, AShuttleBlinksBeforeItTurnsBack) {
+    m_mover->m_moveTime = 2;
+    m_mover->SetTime(1);
+    m_mover->m_isWorking = true;
+    auto [on, off] = Watch(2.0f - m_cue->m_turnLead - 0.1f);
+    EXPECT_EQ(on, 0) << "mid-way: nothing";
+    std::tie(on, off) = Watch(m_cue->m_turnLead + 0.2f);
+    EXPECT_GT(on, 5) << "about to come back";
+    std::tie(on, off) = Watch(1.0f);
+    EXPECT_EQ(on, 0) << "on its way back, far from the other end";
+    std::tie(on, off) = Watch(1.0f);
+    EXPECT_GT(on, 5) << "and before the turn at the start of the route";
+
+    m_mover->LoopMode = MoveBetweenPoints::Loop::Circle;
+    std::tie(on, off) = Watch(4.0f);
+    EXPECT_EQ(on, 0);
+}
+
 TEST_F(MoverCues, ACarCrashedWhileHeldShowsNoCue) {
     m_mover->Crash();
     auto [on, off] = Watch(1.4f);

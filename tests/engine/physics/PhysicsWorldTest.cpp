@@ -115,6 +115,16 @@ const RayCase kRays[] = {
      2.5f},
     {"a body's nearest child", {10, 5, 0}, {0, -1, 0}, 10, kAll, QueryTriggers::Collide, "roof", 1.5f},
     {"zero direction", {0, 5, 0}, {0, 0, 0}, 10, kAll, QueryTriggers::Collide, nullptr, 0},
+    {"only triggers: the one above the ramp",
+     {5, 5, 0},
+     {0, -1, 0},
+     10,
+     kAll,
+     QueryTriggers::Only,
+     "cloud",
+     1.5f},
+    {"only triggers: none over the ground", {0, 5, 0}, {0, -1, 0}, 10, kAll, QueryTriggers::Only, nullptr, 0},
+    {"only triggers: none in a body", {10, 5, 0}, {0, -1, 0}, 10, kAll, QueryTriggers::Only, nullptr, 0},
 };
 
 } // namespace
