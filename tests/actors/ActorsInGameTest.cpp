@@ -158,7 +158,12 @@ TEST_F(ActorsInGame, ACarKnocksAConeOverAndDrivesOn) {
         if (p->GetSceneObject().Name().starts_with("Cone")) cone = p;
     ASSERT_NE(cone, nullptr);
     const Vec3 standing = cone->GetTransform().Position();
-    Shoot(1.05f, 230);
+    // Press as the truck heads back across the far half of the road: the right lane stays clear.
+    MoveBetweenPoints& cross =
+        *Level().CurrentPart()->GetSceneObject().GetComponentInChildren<MoveBetweenPoints>();
+    while (cross.m_moveForward || cross.m_movedRigidbogy->GetTransform().Position().x > 0)
+        Frame();
+    Shoot(0, 230);
     RunFor(1.5f);
     EXPECT_TRUE(cone->isWorked);
     EXPECT_EQ(cone->GetSceneObject().Tag(), "NoCollide");

@@ -61,11 +61,13 @@ TEST(ShippedLevels, ThirtyAThirdByNightAndEveryKindInSeveral) {
             ++levelsWith[k];
     }
     EXPECT_GE(night * 3, static_cast<int>(files.size()));
-    const char* const kinds[] = {"building",       "hole",         "ramp",         "barrel",
-                                 "cone",           "bin",          "barrier",      "car_parked",
-                                 "police",         "coin",         "start_zone",   "swing_boom",
-                                 "street_light",   "spinner",      "blink_sign",   "turning_sign",
-                                 "route PingPong", "route Circle", "route Repeat", "route PingPongByStep"};
+    const char* const kinds[] = {"building",     "hole",         "ramp",
+                                 "barrel",       "cone",         "bin",
+                                 "barrier",      "car_parked",   "police",
+                                 "coin",         "start_zone",   "swing_boom",
+                                 "kiosk",        "street_light", "spinner",
+                                 "blink_sign",   "turning_sign", "route PingPong",
+                                 "route Circle", "route Repeat", "route PingPongByStep"};
     for (const char* k : kinds)
         EXPECT_GE(levelsWith[k], 2) << k;
 }
