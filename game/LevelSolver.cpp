@@ -13,6 +13,7 @@
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Preferences.h"
 #include "engine/platform/RemoteSettings.h"
+#include "game/AimBand.h"
 #include "game/AssetCointainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
@@ -822,6 +823,8 @@ int SolveLevel(int level, int fd, const std::string& scriptPath) {
                          stage + 1, level);
             return 3;
         }
+        // The band is drawn for the player; the tries judge the shot by playing it out.
+        if (auto* band = part->GetSceneObject().GetComponent<AimBand>()) band->SetEnabled(false);
         // Every press comes at least this late, so the tries fork from here.
         app.RunFrames(kFirstWait);
         s_frame = kFirstWait;
