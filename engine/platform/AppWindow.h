@@ -65,6 +65,11 @@ public:
         friend bool operator==(const Insets&, const Insets&) = default;
     };
     const Insets& SafeInsets() const { return m_insets; }
+    /// Drawable pixels per window unit (per CSS pixel in a browser).
+    float WindowScale() const {
+        return m_windowWidth > 0 ? static_cast<float>(m_drawableWidth) / static_cast<float>(m_windowWidth)
+                                 : 1;
+    }
     /// The video driver in use ("x11", "wayland", "offscreen", ...).
     std::string VideoDriver() const;
     bool VsyncOn() const { return m_vsync; }
