@@ -1,12 +1,18 @@
 #include "ui/UiSceneFixture.h"
 
+#include "car/Hero.h"
 #include "engine/platform/SimulatedAdNetwork.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/SafeAreaPanel.h"
 #include "engine/ui/ScreenInsets.h"
 #include "engine/ui/Selectable.h"
+#include "game/Game.h"
+#include "game/LevelController.h"
+#include "game/LevelPart.h"
 #include "ui/BannerCover.h"
 #include "ui/UIProc.h"
 #include "ui/WndMainMenu.h"
@@ -191,6 +197,51 @@ TEST_F(WindowLayout, EveryWindowsButtonsAreInsideTheSafeAreaAboveTheBannerOnEver
             CheckWindow(step.root, step.state);
             if (step.close) Obj(step.root).SetActive(false);
         }
+        m_runner.reset();
+    }
+}
+
+// The menu waits over the first stage with the player's car in view: its buttons leave the car
+// (as the camera shows it) uncovered on every shape.
+TEST_F(WindowLayout, TheMenusButtonsLeaveThePlayersCarInSightOnEveryShape) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        Screen::Set(shape.width, shape.height, shape.dpi);
+        ScreenInsets::Set(shape.insets);
+        ADs::Reset();
+        BannerAtOnce();
+        Start();
+        RunFor(1.0f);
+        const Camera& camera = *Camera::Main(GetScene());
+        Hero* hero = Game::Instance()->m_levelController->CurrentPart()->m_hero.Get();
+        ASSERT_NE(hero, nullptr);
+        const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+        Vec2 lo(INFINITY), hi(-INFINITY);
+        for (MeshRenderer* r : hero->GetSceneObject().GetComponentsInChildren<MeshRenderer>()) {
+            if (!r->GetSceneObject().ActiveInHierarchy() || !r->Enabled()) continue;
+            const Mesh& mesh = r->GetMesh();
+            const Vec3 a = mesh.BoundsMin(), b = mesh.BoundsMax();
+            for (int corner = 0; corner < 8; ++corner) {
+                const Vec3 local(corner & 1 ? b.x : a.x, corner & 2 ? b.y : a.y, corner & 4 ? b.z : a.z);
+                const Vec4 world = r->GetTransform().LocalToWorld() * Vec4(local, 1);
+                const Vec3 p = camera.WorldToScreenPoint(Vec3(world), w, h);
+                lo = glm::min(lo, Vec2(p.x, p.y));
+                hi = glm::max(hi, Vec2(p.x, p.y));
+            }
+        }
+        ASSERT_LT(lo.x, hi.x) << "the car is drawn";
+        EXPECT_GT(0.5f * (lo.y + hi.y), 0.5f * h) << "the car waits in the lower half";
+        int buttons = 0;
+        for (const EventSystem::Pressable& p : EventSystem::Current()->Pressables()) {
+            const std::string& name = p.control->GetSceneObject().Name();
+            if (name != "Play" && name != "Shop") continue;
+            ++buttons;
+            const bool apart = p.max.x <= lo.x || p.min.x >= hi.x || p.max.y <= lo.y || p.min.y >= hi.y;
+            EXPECT_TRUE(apart) << name << " at " << p.min.x << "," << p.min.y << " - " << p.max.x << ","
+                               << p.max.y << " covers the car at " << lo.x << "," << lo.y << " - " << hi.x
+                               << "," << hi.y;
+        }
+        EXPECT_EQ(buttons, 2) << "PLAY and SHOP take presses";
         m_runner.reset();
     }
 }
