@@ -36,6 +36,7 @@ void Game::Reflect(TypeBuilder<Game>& t) {
         .Field("m_coinPerLevel", &Game::m_coinPerLevel)
         .Field("m_coinPerCollect", &Game::m_coinPerCollect)
         .Method("onClick", &Game::onClick)
+        .Method("onCancel", &Game::onCancel)
         .Method("LateContinue", &Game::LateContinue)
         .Method("UpdateScene", &Game::UpdateScene);
 }
@@ -197,6 +198,12 @@ void Game::onClick(bool pressed) {
         m_levelController->Shot();
     }
     m_isPressed = pressed;
+}
+
+void Game::onCancel() {
+    if (!m_isPressed) return;
+    m_isPressed = false;
+    if (m_levelController) m_levelController->SetTouchPos(Input::PointerPosition().x);
 }
 
 void Game::onStageCompl() {

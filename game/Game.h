@@ -31,6 +31,9 @@ public:
     void Continue();
     void LateContinue();
     void onClick(bool pressed);
+    /// The press ended without a release (the system took the touch, the pointer was lost):
+    /// nothing is launched, the aim goes back to its rest and the stage stays ready.
+    void onCancel();
     void onStageCompl();
     void onFinish();
     void onCrash();

@@ -50,7 +50,8 @@ void WndMainMenu::onShowWnd() {
 }
 
 void WndMainMenu::UpdateData() {
-    if (m_txtCoins) m_txtCoins->SetText("$" + std::to_string(Stats::Instance().coins()));
+    // The coin beside the text is the game's one coin symbol, as in every other window.
+    if (m_txtCoins) m_txtCoins->SetText(std::to_string(Stats::Instance().coins()));
 }
 
 void WndMainMenu::onClickMute() {

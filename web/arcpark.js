@@ -1,6 +1,7 @@
 // Runs before the game's runtime (emscripten's --pre-js): the page's address becomes the game's
-// arguments, the saved store comes back from IndexedDB before main, and the store goes back to it
-// after each commit.
+// arguments, the saved store comes back from IndexedDB before main and goes back to it right
+// after each commit, touches and sound follow what a phone does, and the page tells tests what
+// is on screen.
 (function () {
   var params = new URLSearchParams(location.search);
   var args = ["--content", "/content", "--data-dir", "/data"];
@@ -14,7 +15,7 @@
     if (source !== "") source = new URL(source, location.href).href;
     args.push("--remote-settings", source);
   }
-  // Where the events go (ClickHouse's HTTP address); without it the build's AnalyticsUrl.
+  // Where the events go; without it the build's AnalyticsUrl.
   if (params.has("analytics-url")) args.push("--analytics-url", params.get("analytics-url"));
   // Scripts and ad settings are files beside the page, copied in before the game starts.
   if (params.has("input")) {
@@ -26,6 +27,8 @@
     args.push("--ads", "/page/ads.json");
   }
   Module.arguments = args;
+  // For bench/web_figures: each frame waits until it is drawn.
+  Module.arcparkFinishFrames = params.has("finish-frames");
 
   // For bench/web_figures: milliseconds from navigation to the steps of the start, and the last
   // frames' work and the time between them.
@@ -43,13 +46,20 @@
   window.arcpark.frameTimes = function () { return frameTimes.slice(); };
   window.arcpark.frameGaps = function () { return frameGaps.slice(); };
 
+  var running = false;
   Module.arcparkSetStatus = function (status) {
     if (status.indexOf("error: ") === 0) {
       window.arcpark.fail(status.substring(7));
       return;
     }
     window.arcpark.status = status;
-    if (status === "running" && Module.arcparkRunning) Module.arcparkRunning();
+    if (status === "running") {
+      running = true;
+      // The game's own context (asking again gives the same one), for ?finish-frames.
+      if (Module.arcparkFinishFrames) Module.arcparkGL = Module.canvas.getContext("webgl2");
+      if (Module.arcparkRunning) Module.arcparkRunning();
+      followShape();
+    }
   };
   Module.onAbort = function (what) { window.arcpark.fail(String(what)); };
   Module.printErr = function (text) { console.error(text); };
@@ -61,37 +71,114 @@
     var path = "/data/analytics/" + sink + ".jsonl";
     return FS.analyzePath(path).exists ? FS.readFile(path, { encoding: "utf8" }) : "";
   };
+  // What is on screen: the controls that take a press now (label and rectangle in CSS pixels of
+  // the page), the banner's rectangle or null, the safe-area insets in use and the game's column.
+  // While the page asks to turn the phone, nothing takes a press.
+  window.arcpark.layout = function () {
+    var layout = JSON.parse(UTF8ToString(Module._ArcParkLayout()));
+    layout.rotate = !!window.arcpark.rotating;
+    if (layout.rotate) layout.buttons = [];
+    return layout;
+  };
 
-  // Copies of the store to IndexedDB: one at a time, half a second after a commit, at once when
-  // the page is hidden. A closed tab can lose the commits of its last half second.
-  var timer = null, syncing = false, again = false;
+  // Touches the system took (a gesture, a call) are told to the game apart from lifted ones:
+  // SDL reports both as a finger up, under the touch's identifier.
+  Module.arcparkCancelledTouches = new Set();
+  window.addEventListener("touchcancel", function (e) {
+    for (var i = 0; i < e.changedTouches.length; ++i)
+      Module.arcparkCancelledTouches.add(e.changedTouches[i].identifier);
+  }, { capture: true, passive: true });
+  var losePointer = function () { Module.arcparkPointerLost = true; };
+  window.addEventListener("blur", losePointer);
+  window.addEventListener("pagehide", losePointer);
+
+  // The store goes to IndexedDB as soon as a commit is over: one write of the file into the
+  // store's own database, issued before the page can go on, so a reload right after a change
+  // keeps it. The rest of the data folder (analytics, cached settings) follows half a second later
+  // and when the page is hidden or left.
+  var kStore = "/data/prefs.db";
+  var putStore = function () {
+    var db = IDBFS.dbs["/data"];
+    if (!db || !FS.analyzePath(kStore).exists) return;
+    try {
+      var stat = FS.stat(kStore);
+      var tx = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+      tx.objectStore(IDBFS.DB_STORE_NAME).put({ timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(kStore) }, kStore);
+      tx.oncomplete = function () { window.arcpark.lastSave = Date.now(); };
+      tx.onerror = function () { console.error("arcpark: saving to IndexedDB failed: " + tx.error); };
+    } catch (e) {
+      console.error("arcpark: saving to IndexedDB failed: " + e);
+    }
+  };
+  var timer = null, syncing = false, again = false, storeDue = false;
   Module.arcparkFlushStore = function () {
+    putStore();
     if (timer !== null) { clearTimeout(timer); timer = null; }
     if (syncing) { again = true; return; }
     syncing = true;
     FS.syncfs(false, function (err) {
       syncing = false;
       if (err) console.error("arcpark: saving to IndexedDB failed: " + err);
-      window.arcpark.lastSave = Date.now();
       if (again) { again = false; Module.arcparkFlushStore(); }
     });
   };
   Module.arcparkStoreCommitted = function () {
+    // Called inside the commit: the file is whole once the frame's code has returned.
+    if (!storeDue) {
+      storeDue = true;
+      Promise.resolve().then(function () { storeDue = false; putStore(); });
+    }
     if (timer === null) timer = setTimeout(Module.arcparkFlushStore, 500);
   };
-  document.addEventListener("visibilitychange", function () {
-    if (document.visibilityState === "hidden") Module.arcparkFlushStore();
-  });
   window.addEventListener("pagehide", function () { Module.arcparkFlushStore(); });
+  window.addEventListener("beforeunload", function () { Module.arcparkFlushStore(); });
 
-  // Browsers keep sound off until a gesture: resume SDL's audio on the first touch or key.
-  var resume = function () {
+  // Browsers let sound start on a release (touchend, pointerup, click) or a key, not on a press:
+  // the first tap resumes it. It is off while the page is hidden or asks to turn the phone.
+  var soundAllowed = false;
+  var audio = function () {
     var sdl = Module["SDL2"];
-    if (sdl && sdl.audioContext && sdl.audioContext.state === "suspended") sdl.audioContext.resume();
+    return sdl && sdl.audioContext;
   };
-  ["pointerdown", "touchstart", "keydown"].forEach(function (type) {
-    window.addEventListener(type, resume, { capture: true, passive: true });
+  var wantsSound = function () { return soundAllowed && !document.hidden && !window.arcpark.rotating; };
+  var followSound = function () {
+    var ctx = audio();
+    if (!ctx) return;
+    if (wantsSound() && ctx.state === "suspended") ctx.resume();
+    else if (!wantsSound() && ctx.state === "running") ctx.suspend();
+  };
+  ["touchend", "pointerup", "click", "keydown"].forEach(function (type) {
+    window.addEventListener(type, function () {
+      soundAllowed = true;
+      followSound();
+    }, { capture: true, passive: true });
   });
+
+  // Hidden, or held sideways: the game waits (no frames), the sound is off and a press held then
+  // is let go without a shot.
+  var paused = false;
+  var followShape = function () {
+    followSound();
+    if (!running) return;
+    var pause = !!window.arcpark.rotating;
+    if (pause === paused) return;
+    paused = pause;
+    if (pause) {
+      losePointer();
+      Module.pauseMainLoop();
+    } else {
+      Module.resumeMainLoop();
+    }
+  };
+  Module.arcparkShapeChanged = followShape;
+  document.addEventListener("visibilitychange", function () {
+    if (document.hidden) {
+      losePointer();
+      Module.arcparkFlushStore();
+    }
+    followSound();
+  });
+
   Module.canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
 
   Module.preRun = Module.preRun || [];

@@ -82,6 +82,18 @@ bool BuildScene(const SceneSource& source, Scene& scene, std::string& error) {
            SceneLoader::LoadSceneJson(source.file.string(), doc, scene, error);
 }
 
+/// "T,R,B,L" in pixels, none negative.
+bool ParseSafeArea(const std::string& text, RunOptions& o) {
+    char c1 = 0, c2 = 0, c3 = 0;
+    std::istringstream in(text);
+    if (!(in >> o.safeTop >> c1 >> o.safeRight >> c2 >> o.safeBottom >> c3 >> o.safeLeft) || c1 != ',' ||
+        c2 != ',' || c3 != ',' || in.peek() != EOF)
+        return false;
+    for (float v : {o.safeTop, o.safeRight, o.safeBottom, o.safeLeft})
+        if (!std::isfinite(v) || v < 0 || v > 4096) return false;
+    return true;
+}
+
 bool ParseWindowSize(const std::string& text, int& w, int& h) {
     char x = 0;
     std::istringstream in(text);
@@ -201,6 +213,10 @@ int ParseCommandLine(int argc, const char* const* argv, LaunchSettings& out) {
                  "developer menu")
         ->excludes(debugOption);
     cli.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
+    std::string safeArea;
+    cli.add_option("--safe-area", safeArea,
+                   "Window edges to keep the interface clear of, as a phone's notch and home bar: "
+                   "T,R,B,L in pixels");
     cli.add_option("--screenshot", options.screenshotPath,
                    "Write the last rendered frame as PNG (with --frames or --seconds)");
     cli.add_option("--input", options.inputScript, "Replay a script of timed pointer events");
@@ -316,6 +332,9 @@ int ParseCommandLine(int argc, const char* const* argv, LaunchSettings& out) {
             "--record and --input name the same file: recording would erase the script before it is read");
     if (!windowSize.empty() && !ParseWindowSize(windowSize, options.windowWidth, options.windowHeight))
         return Usage("--window expects WxH, for example 540x960; got '" + windowSize + "'");
+    if (!safeArea.empty() && !ParseSafeArea(safeArea, options))
+        return Usage("--safe-area expects top,right,bottom,left in pixels, for example 47,0,34,0; got '" +
+                     safeArea + "'");
     if (!contentDir.empty()) {
         std::error_code ec;
         if (!fs::is_directory(contentDir, ec)) return Usage("--content '" + contentDir + "' is not a folder");

@@ -5,10 +5,13 @@
 /// What the command line asked of one run.
 struct RunOptions {
     bool headless = false;
-    float seconds = -1;         ///< run this long, then quit; < 0: until closed
-    int frames = -1;            ///< run this many frames, then quit; < 0: no limit
-    int windowWidth = 540;      ///< pixels
-    int windowHeight = 960;     ///< pixels
+    float seconds = -1;     ///< run this long, then quit; < 0: until closed
+    int frames = -1;        ///< run this many frames, then quit; < 0: no limit
+    int windowWidth = 540;  ///< pixels
+    int windowHeight = 960; ///< pixels
+    /// Edges of the window the interface must keep clear of, as a phone's notch and home bar
+    /// would cover them; window pixels, added to what the platform reports.
+    float safeTop = 0, safeRight = 0, safeBottom = 0, safeLeft = 0;
     std::string screenshotPath; ///< PNG of the last frame, with frames
     std::string inputScript;    ///< replay timed pointer events from this file
     std::string recordScript;   ///< write the player's pointer events to this file

@@ -12,6 +12,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderWorld.h"
 #include "engine/render/Screenshot.h"
+#include "engine/ui/ScreenInsets.h"
 #include "engine/ui/UISystem.h"
 
 #include <cstdio>
@@ -95,8 +96,18 @@ bool WindowedRunner::Open(std::string& error) {
 
 void WindowedRunner::FitToWindow() {
     // The game sees only its own area: the screen size, the pointer and the view are its.
-    m_area = AppWindow::GameArea(m_window.DrawableWidth(), m_window.DrawableHeight());
+    const int w = m_window.DrawableWidth(), h = m_window.DrawableHeight();
+    m_area = AppWindow::GameArea(w, h);
     Screen::Set(m_area.width, m_area.height, m_window.Dpi());
+    // The window's insets, as far as they reach into the game's column.
+    AppWindow::Insets in = m_window.SafeInsets();
+    in.top += m_options.safeTop;
+    in.right += m_options.safeRight;
+    in.bottom += m_options.safeBottom;
+    in.left += m_options.safeLeft;
+    const float left = static_cast<float>(m_area.x), right = static_cast<float>(w - m_area.x - m_area.width);
+    const float top = static_cast<float>(m_area.y), bottom = static_cast<float>(h - m_area.y - m_area.height);
+    ScreenInsets::Set({in.top - top, in.right - right, in.bottom - bottom, in.left - left});
 }
 
 void WindowedRunner::ReadInput() {
@@ -123,6 +134,12 @@ void WindowedRunner::ReadInput() {
             break;
         case WindowEvent::Type::PointerUp:
             Input::FeedPointer(PointerAction::Up, e.x - ox, e.y - oy, e.finger);
+            break;
+        case WindowEvent::Type::PointerCancel:
+            Input::FeedPointer(PointerAction::Cancel, e.x - ox, e.y - oy, e.finger);
+            break;
+        case WindowEvent::Type::PointerLost:
+            Input::CancelPointer();
             break;
         case WindowEvent::Type::KeyDown:
             Input::FeedKey(e.key);

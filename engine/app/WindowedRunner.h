@@ -34,6 +34,8 @@ public:
     /// True when the frames follow the clock (no frame or time limit).
     bool FollowsClock() const { return !m_limited; }
     const AppWindow& Window() const { return m_window; }
+    /// Where the game's column lies in the window's drawable.
+    const AppWindow::Area& GameArea() const { return m_area; }
 
 private:
     void FitToWindow();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>>& Cache() {
@@ -54,12 +55,76 @@ std::shared_ptr<const AudioClip> AudioClip::FromWav(std::string name, const void
     return clip;
 }
 
+namespace {
+
+uint32_t Le32(const unsigned char* p) {
+    return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+uint64_t Le64(const unsigned char* p) {
+    return Le32(p) | (uint64_t{Le32(p + 4)} << 32);
+}
+
+bool IsOgg(const void* bytes, size_t size) {
+    return size >= 4 && std::memcmp(bytes, "OggS", 4) == 0;
+}
+
+} // namespace
+
+std::shared_ptr<const AudioClip> AudioClip::FromOgg(std::string name, const void* bytes, size_t size,
+                                                    std::string& error) {
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    // The first page holds the identification header alone: "OggS", 27 header bytes and the
+    // segment table, then 0x01 "vorbis", the version, the channels and the rate.
+    if (size < 28 || !IsOgg(bytes, size)) {
+        error = name + ": not an Ogg file";
+        return nullptr;
+    }
+    const size_t body = 27 + size_t{b[26]};
+    if (size < body + 16 || b[body] != 1 || std::memcmp(b + body + 1, "vorbis", 6) != 0) {
+        error = name + ": not an Ogg Vorbis file";
+        return nullptr;
+    }
+    const int channels = b[body + 11];
+    const uint32_t rate = Le32(b + body + 12);
+    // The last page's granule position is the stream's length in samples.
+    uint64_t samples = 0;
+    for (size_t at = size - 14;; --at) {
+        if (std::memcmp(b + at, "OggS", 4) == 0) {
+            samples = Le64(b + at + 6);
+            break;
+        }
+        if (at == 0) break;
+    }
+    if (channels <= 0 || rate == 0 || rate > 384000 || samples == 0 || samples == UINT64_MAX) {
+        error = name + ": the Ogg Vorbis file holds no sound";
+        return nullptr;
+    }
+    std::shared_ptr<AudioClip> clip(new AudioClip());
+    clip->m_name = std::move(name);
+    clip->m_file.assign(b, b + size);
+    clip->m_frequency = static_cast<int>(rate);
+    clip->m_channels = channels;
+    clip->m_length = static_cast<double>(samples) / rate;
+    LiveClips().push_back(clip.get());
+    return clip;
+}
+
 std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view path, std::string& error) {
     auto& cache = Cache();
     if (auto it = cache.find(path); it != cache.end()) return it->second;
-    auto bytes = Content::ReadText(path, error);
+    std::string file(path);
+    if (file.ends_with(".wav")) {
+        const std::string ogg = file.substr(0, file.size() - 4) + ".ogg";
+        std::error_code ec;
+        if (!std::filesystem::exists(Content::Root() / file, ec) &&
+            std::filesystem::exists(Content::Root() / ogg, ec))
+            file = ogg;
+    }
+    auto bytes = Content::ReadText(file, error);
     if (!bytes) return nullptr;
-    auto clip = FromWav(std::string(path), bytes->data(), bytes->size(), error);
+    auto clip = IsOgg(bytes->data(), bytes->size()) ? FromOgg(file, bytes->data(), bytes->size(), error)
+                                                    : FromWav(file, bytes->data(), bytes->size(), error);
     if (clip) cache.emplace(std::string(path), clip);
     return clip;
 }
@@ -67,7 +132,7 @@ std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view path, std::str
 std::shared_ptr<const AudioClip> AudioClip::LoadAsset(const nlohmann::json& value, LoadContext&,
                                                       std::string& error) {
     if (!value.is_string()) {
-        error = "expected the content path of a WAV file";
+        error = "expected the content path of a WAV or Ogg Vorbis file";
         return nullptr;
     }
     return Load(value.get<std::string>(), error);

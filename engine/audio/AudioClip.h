@@ -10,8 +10,8 @@
 
 struct Mix_Chunk;
 
-/// A sound loaded from a WAV file. The file stays in memory; the mixer gets its own converted
-/// copy the first time the clip plays on a device.
+/// A sound loaded from a WAV or an Ogg Vorbis file. The file stays in memory; the mixer gets its
+/// own decoded copy the first time the clip plays on a device.
 class AudioClip {
 public:
     ~AudioClip();
@@ -28,7 +28,12 @@ public:
     /// WAV file SDL can read or hold no sound.
     static std::shared_ptr<const AudioClip> FromWav(std::string name, const void* bytes, size_t size,
                                                     std::string& error);
-    /// Loads (once) and caches a WAV file under the content folder.
+    /// An Ogg Vorbis file's bytes, the same way; its length comes from its last page.
+    static std::shared_ptr<const AudioClip> FromOgg(std::string name, const void* bytes, size_t size,
+                                                    std::string& error);
+    /// Loads (once) and caches a sound file under the content folder. A build that ships its
+    /// sounds compressed (the browser's) has "x.ogg" where the content names "x.wav": that is
+    /// read instead.
     static std::shared_ptr<const AudioClip> Load(std::string_view path, std::string& error);
     /// For clip fields: the value is the clip's content path.
     static std::shared_ptr<const AudioClip> LoadAsset(const nlohmann::json& value, LoadContext& ctx,

@@ -62,6 +62,8 @@ const char* ActionName(PointerAction a) {
         return "move";
     case PointerAction::Up:
         return "up";
+    case PointerAction::Cancel:
+        return "cancel";
     }
     return "move";
 }
@@ -73,6 +75,8 @@ bool ParseAction(const std::string& word, PointerAction& out) {
         out = PointerAction::Move;
     else if (word == "up")
         out = PointerAction::Up;
+    else if (word == "cancel")
+        out = PointerAction::Cancel;
     else
         return false;
     return true;
@@ -94,18 +98,27 @@ void Input::FeedPointer(PointerAction action, float x, float y, int64_t finger) 
             s.ownerFinger = finger;
         } else {
             if (finger != s.ownerFinger) return;
-            if (action == PointerAction::Up) s.ownerFinger = -1;
+            if (action == PointerAction::Up || action == PointerAction::Cancel) s.ownerFinger = -1;
         }
     } else {
         // Every finger counts: the pointer is pressed while any is down, and follows the latest.
         if (action == PointerAction::Down) {
             if (s.fingersDown++ > 0) action = PointerAction::Move;
-        } else if (action == PointerAction::Up) {
+        } else if (action == PointerAction::Up || action == PointerAction::Cancel) {
             if (s.fingersDown == 0) return;
             if (--s.fingersDown > 0) action = PointerAction::Move;
         }
     }
     s.fed.push_back({action, x, y, 0});
+}
+
+void Input::CancelPointer() {
+    InputState& s = State();
+    if (s.replaying) return;
+    s.ownerFinger = -1;
+    s.fingersDown = 0;
+    const Vec2 at = s.fed.empty() ? s_position : Vec2(s.fed.back().x, s.fed.back().y);
+    s.fed.push_back({PointerAction::Cancel, at.x, at.y, 0});
 }
 
 void Input::FeedKey(KeyCode key) {
@@ -140,6 +153,7 @@ void Input::BeginFrame() {
 
     s_downThisFrame = false;
     s_upThisFrame = false;
+    s_cancelledThisFrame = false;
     s_swallowedUpThisFrame = false;
     s_keysThisFrame = 0;
     const double now = Time::TimeSinceStartPrecise();
@@ -169,7 +183,12 @@ void Input::BeginFrame() {
                 s_swallowed = false;
                 s_swallowedUpThisFrame = true;
             }
-            (down ? s_downThisFrame : s_upThisFrame) = true;
+            if (down)
+                s_downThisFrame = true;
+            else if (e.action == PointerAction::Cancel)
+                s_cancelledThisFrame = true;
+            else
+                s_upThisFrame = true;
         }
         s_position = Vec2(e.x, e.y);
         if (s.record) {
@@ -247,7 +266,7 @@ bool Input::StartReplayText(std::string_view name, std::string_view text, std::s
             continue;
         }
         if (!(words >> e.time >> action >> e.x >> e.y) || (words >> rest))
-            return fail("expected '<seconds> <down|move|up> <x> <y>'");
+            return fail("expected '<seconds> <down|move|up|cancel> <x> <y>'");
         if (!ParseAction(action, e.action)) return fail("unknown action '" + action + "'");
         if (!std::isfinite(e.time) || e.time < 0 || !std::isfinite(e.x) || !std::isfinite(e.y))
             return fail("time and position must be finite, time not negative");
@@ -278,7 +297,7 @@ bool Input::StartRecording(const std::string& path, std::string& error) {
     }
     s.recordPath = path;
     std::fprintf(s.record,
-                 "# pointer script: <game seconds> <down|move|up> <x> <y>, pixels from the top-left;"
+                 "# pointer script: <game seconds> <down|move|up|cancel> <x> <y>, pixels from the top-left;"
                  " <game seconds> key <name>\n");
     std::fflush(s.record);
     return true;
@@ -306,7 +325,7 @@ void Input::Reset() {
     s.ownerFinger = -1;
     s.fingersDown = 0;
     s.lastFrame = UINT64_MAX;
-    s_pressed = s_downThisFrame = s_upThisFrame = false;
+    s_pressed = s_downThisFrame = s_upThisFrame = s_cancelledThisFrame = false;
     s_blocked = s_swallowed = s_swallowedUpThisFrame = false;
     SetCoveredArea(0, 0, 0, 0);
     s_keysThisFrame = 0;

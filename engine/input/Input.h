@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-enum class PointerAction { Down, Move, Up };
+/// Cancel ends a press without a release: the system took the touch (a gesture, a call) or the
+/// pointer was lost (the page or window went away mid-press).
+enum class PointerAction { Down, Move, Up, Cancel };
 
 /// The keys the game reacts to; others are not passed on.
 enum class KeyCode { None, Return, Escape, Space, Backspace };
@@ -20,7 +22,7 @@ enum class KeyCode { None, Return, Escape, Space, Backspace };
 ///
 /// Pointer scripts (`--input` replays one, `--record` writes one) are text, one event a line:
 ///
-///     <game seconds> <down|move|up> <x pixels> <y pixels>
+///     <game seconds> <down|move|up|cancel> <x pixels> <y pixels>
 ///
 /// for example `1.25 down 270 480`. Blank lines and lines starting with '#' are skipped; the
 /// times may not go back. A replayed event takes effect in the first frame whose game time has
@@ -33,6 +35,8 @@ public:
     /// A raw event from the window. `finger` tells touches apart (the mouse is finger 0); with
     /// multi-touch off only the finger that went down first counts until it is lifted.
     static void FeedPointer(PointerAction action, float x, float y, int64_t finger = 0);
+    /// The press held now, by whichever finger, ends without a release (the pointer was lost).
+    static void CancelPointer();
 
     /// A key went down (repeats of a held key are not fed).
     static void FeedKey(KeyCode key);
@@ -50,6 +54,10 @@ public:
     /// read false, and so does a press that began while it was blocked, up to its release.
     static bool GetPointerDown() { return s_downThisFrame && GameSees(); }
     static bool GetPointerUp() { return s_upThisFrame && GameSees() && !s_swallowedUpThisFrame; }
+    /// True in the frame a press the game saw was cancelled; such a press has no GetPointerUp.
+    static bool GetPointerCancelled() {
+        return s_cancelledThisFrame && GameSees() && !s_swallowedUpThisFrame;
+    }
     static bool IsPointerPressed() { return s_pressed && GameSees(); }
     /// Pixels, origin top-left: the last known position, also after the pointer came up.
     static Vec2 PointerPosition() { return s_position; }
@@ -75,6 +83,8 @@ public:
     /// A region above the game (a banner advert), in pixels from the top-left, that takes the
     /// presses beginning in it as the full-screen block does; an empty one takes none.
     static void SetCoveredArea(float x, float y, float width, float height);
+    /// That region as x, y, width, height; all zero when none.
+    static const float* CoveredArea() { return s_coveredArea; }
     static bool RawPointerDown() { return s_downThisFrame; }
     static bool RawPointerUp() { return s_upThisFrame; }
 
@@ -91,6 +101,7 @@ private:
     static inline bool s_swallowedUpThisFrame = false;
     static inline bool s_downThisFrame = false;
     static inline bool s_upThisFrame = false;
+    static inline bool s_cancelledThisFrame = false;
     static inline Vec2 s_position{0, 0};
     static inline unsigned s_keysThisFrame = 0; ///< bit per KeyCode
 };

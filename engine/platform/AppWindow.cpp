@@ -31,8 +31,10 @@ bool AppWindow::Open(const Settings& settings, std::string& error) {
     } else {
         SDL_ResetHint(SDL_HINT_VIDEODRIVER); // back to SDL_VIDEODRIVER or the default
     }
-    // Pointer input comes as mouse events, touches included; no need for a second stream.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    // Touches come as finger events, each finger apart, so that a second finger or a cancelled
+    // touch can be told from the first finger's release; the mouse stays the mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start the video system: ") + SDL_GetError();
         return false;
@@ -94,7 +96,16 @@ void AppWindow::RefreshSize() {
     float scale =
         m_windowWidth > 0 ? static_cast<float>(m_drawableWidth) / static_cast<float>(m_windowWidth) : 1;
     m_dpi = DrawableDpi(SDL_GetWindowDisplayIndex(m_window), scale);
+    const Insets units = PlatformInsets();
+    m_insets = {units.top * scale, units.right * scale, units.bottom * scale, units.left * scale};
 }
+
+namespace {
+/// Touches apart from the mouse (finger 0), whatever numbers the platform gives its fingers.
+int64_t TouchFinger(SDL_FingerID id) {
+    return (int64_t{1} << 32) + static_cast<int64_t>(static_cast<uint32_t>(id));
+}
+} // namespace
 
 void AppWindow::PollEvents(std::vector<WindowEvent>& out) {
     DriverAllocationScope driver;
@@ -113,6 +124,9 @@ void AppWindow::PollEvents(std::vector<WindowEvent>& out) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 out.push_back({WindowEvent::Type::Close});
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                // A press held while the window goes away never sees its release here.
+                out.push_back({WindowEvent::Type::PointerLost});
             } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                        e.window.event == SDL_WINDOWEVENT_RESIZED) {
                 RefreshSize();
@@ -156,8 +170,22 @@ void AppWindow::PollEvents(std::vector<WindowEvent>& out) {
             }
             break;
         }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            WindowEvent f{WindowEvent::Type::PointerMove, e.tfinger.x * static_cast<float>(m_drawableWidth),
+                          e.tfinger.y * static_cast<float>(m_drawableHeight),
+                          TouchFinger(e.tfinger.fingerId)};
+            if (e.type == SDL_FINGERDOWN) f.type = WindowEvent::Type::PointerDown;
+            if (e.type == SDL_FINGERUP)
+                f.type = TouchWasCancelled(e.tfinger.fingerId) ? WindowEvent::Type::PointerCancel
+                                                               : WindowEvent::Type::PointerUp;
+            out.push_back(f);
+            break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID) break; // touches come as fingers
             if (e.button.button == SDL_BUTTON_LEFT) {
                 auto type = e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Type::PointerDown
                                                           : WindowEvent::Type::PointerUp;
@@ -166,6 +194,7 @@ void AppWindow::PollEvents(std::vector<WindowEvent>& out) {
             }
             break;
         case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             out.push_back({WindowEvent::Type::PointerMove, static_cast<float>(e.motion.x) * sx,
                            static_cast<float>(e.motion.y) * sy});
             break;
@@ -173,12 +202,21 @@ void AppWindow::PollEvents(std::vector<WindowEvent>& out) {
             break;
         }
     }
+    if (PointerWasLost()) out.push_back({WindowEvent::Type::PointerLost});
+    const Insets insets = m_insets;
     if (SDL_GetTicks64() < m_settleUntil) {
         const int width = m_drawableWidth, height = m_drawableHeight;
         RefreshSize();
         if (width != m_drawableWidth || height != m_drawableHeight)
             out.push_back({WindowEvent::Type::Resized});
+    } else {
+        // A phone turned or a browser bar shown: the insets change without a resize.
+        const Insets units = PlatformInsets();
+        const float scale =
+            m_windowWidth > 0 ? static_cast<float>(m_drawableWidth) / static_cast<float>(m_windowWidth) : 1;
+        m_insets = {units.top * scale, units.right * scale, units.bottom * scale, units.left * scale};
     }
+    if (!(m_insets == insets)) out.push_back({WindowEvent::Type::Resized});
 }
 
 void AppWindow::SwapBuffers() {

@@ -11,10 +11,22 @@ struct SDL_Window;
 /// What happened to the window since the last poll. Pointer positions are in drawable pixels
 /// (the same pixels as the screen size), origin top-left.
 struct WindowEvent {
-    enum class Type { Close, Resized, PointerDown, PointerMove, PointerUp, FullscreenKey, KeyDown };
+    /// PointerCancel: that finger's press ended without a release; PointerLost: whatever press is
+    /// held ended so (the window lost the focus, the page was hidden).
+    enum class Type {
+        Close,
+        Resized,
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        PointerCancel,
+        PointerLost,
+        FullscreenKey,
+        KeyDown
+    };
     Type type;
     float x = 0, y = 0;
-    int64_t finger = 0;          ///< 0 for the mouse
+    int64_t finger = 0;          ///< 0 for the mouse, another number for each touch
     KeyCode key = KeyCode::None; ///< KeyDown: one of the keys the game reacts to
 };
 
@@ -46,6 +58,18 @@ public:
     int DrawableHeight() const { return m_drawableHeight; }
     /// Dots per inch of the drawable (160 when the display does not say).
     float Dpi() const { return m_dpi; }
+    /// The edges of the drawable that the system draws over (a phone's notch and home bar), in
+    /// drawable pixels; none on a desktop.
+    struct Insets {
+        float top = 0, right = 0, bottom = 0, left = 0;
+        friend bool operator==(const Insets&, const Insets&) = default;
+    };
+    const Insets& SafeInsets() const { return m_insets; }
+    /// Drawable pixels per window unit (per CSS pixel in a browser).
+    float WindowScale() const {
+        return m_windowWidth > 0 ? static_cast<float>(m_drawableWidth) / static_cast<float>(m_windowWidth)
+                                 : 1;
+    }
     /// The video driver in use ("x11", "wayland", "offscreen", ...).
     std::string VideoDriver() const;
     bool VsyncOn() const { return m_vsync; }
@@ -79,6 +103,12 @@ private:
     /// Dots per inch of the drawable on `display`, whose pixels are `scale` window units each;
     /// one implementation per platform.
     static float DrawableDpi(int display, float scale);
+    /// The platform's insets in window units (CSS pixels in a browser).
+    static Insets PlatformInsets();
+    /// True once for a touch (SDL's finger id) that the platform cancelled rather than lifted.
+    static bool TouchWasCancelled(int64_t fingerId);
+    /// True once after the platform lost the pointer (the page was hidden or left).
+    static bool PointerWasLost();
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
@@ -88,6 +118,7 @@ private:
     int m_windowWidth = 0;
     int m_windowHeight = 0;
     float m_dpi = 160;
+    Insets m_insets;
     bool m_vsync = false;
     bool m_fullscreen = false;
     /// Until then (SDL ticks, ms) every poll reads the size again: after a full-screen switch the

@@ -57,6 +57,30 @@ Selectable* EventSystem::ShortcutTarget(KeyCode key) const {
     return top;
 }
 
+std::vector<EventSystem::Pressable> EventSystem::Pressables() const {
+    std::vector<Pressable> out;
+    if (Input::IsGameInputBlocked()) return out;
+    UILayout::ForEachHitRect(GetScene(), [&](Graphic& g, const Vec2& min, const Vec2& max) {
+        auto* s = dynamic_cast<Selectable*>(HandlerOf(g));
+        if (!s || !s->IsInteractable()) return;
+        for (Pressable& p : out) {
+            if (p.control != s) continue;
+            p.min = glm::min(p.min, min); // a control of several graphics takes presses on all
+            p.max = glm::max(p.max, max);
+            return;
+        }
+        out.push_back({s, min, max});
+    });
+    // Covered by something else, or by what sits above the game (a banner takes those presses).
+    const float* a = Input::CoveredArea();
+    std::erase_if(out, [&](const Pressable& p) {
+        const Vec2 c = 0.5f * (p.min + p.max);
+        const bool covered = c.x >= a[0] && c.x < a[0] + a[2] && c.y >= a[1] && c.y < a[1] + a[3];
+        return covered || HandlerAt(c) != p.control;
+    });
+    return out;
+}
+
 void EventSystem::Update() {
     if (EventSystem::Current() != this) return;
     if (Input::GetPointerDown()) {
@@ -69,6 +93,11 @@ void EventSystem::Update() {
     for (KeyCode key : {KeyCode::Return, KeyCode::Escape, KeyCode::Space, KeyCode::Backspace}) {
         if (!Input::GetKeyDown(key)) continue;
         if (Selectable* s = ShortcutTarget(key)) s->OnPointerClick();
+    }
+    if (Input::GetPointerCancelled()) {
+        PointerHandler* h = m_pressed.Get();
+        m_pressed = nullptr;
+        if (h) h->OnPointerCancel();
     }
     if (Input::GetPointerUp()) {
         PointerHandler* h = m_pressed.Get();

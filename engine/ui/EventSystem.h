@@ -4,6 +4,9 @@
 #include "engine/core/Object.h"
 #include "engine/core/Reflection.h"
 #include "engine/input/Input.h"
+#include "engine/math/Math.h"
+
+#include <vector>
 
 class SceneObject;
 class PointerHandler;
@@ -13,12 +16,23 @@ class Graphic;
 /// Hands the pointer to the user interface once a frame: a press goes to the handler of the
 /// topmost graphic under it that takes hits (the graphic's object or the nearest one above it
 /// with a handler), the release to the handler that took the press, and a release over that same
-/// handler is a click. A press on a control selects it; a press anywhere else clears the selection.
+/// handler is a click; a cancelled press tells its handler so, without a click. A press on a
+/// control selects it; a press anywhere else clears the selection.
 /// A key goes to the topmost shown, interactable control whose shortcut it is, as a click.
 class EventSystem : public Component {
 public:
     /// The enabled event system, or null.
     static EventSystem* Current();
+
+    /// A control a press would reach now, with the screen rectangle it takes presses on (pixels,
+    /// origin top-left).
+    struct Pressable {
+        Selectable* control = nullptr;
+        Vec2 min{0}, max{0};
+    };
+    /// The interactable controls shown now whose rectangle's centre a press would reach (nothing
+    /// covers it), back to front. Empty while the game's input is blocked.
+    std::vector<Pressable> Pressables() const;
 
     SceneObject* CurrentSelectedGameObject() const { return m_selected.Get(); }
     /// Null clears the selection.

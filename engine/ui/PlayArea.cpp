@@ -4,9 +4,10 @@
 #include "engine/core/SceneObject.h"
 
 void PlayArea::Awake() {
-    if (m_onPress.IsSet() && !m_onPress.FindTarget()) {
-        Log::Write("PlayArea '" + GetSceneObject().Name() + "': no " + m_onPress.component + " for " +
-                   m_onPress.method);
+    for (const MethodBinding* b : {&m_onPress, &m_onCancel}) {
+        if (b->IsSet() && !b->FindTarget())
+            Log::Write("PlayArea '" + GetSceneObject().Name() + "': no " + b->component + " for " +
+                       b->method);
     }
 }
 
@@ -18,8 +19,12 @@ void PlayArea::OnPointerUp() {
     m_onPress.Invoke("PlayArea '" + GetSceneObject().Name() + "'", MethodArg(false));
 }
 
+void PlayArea::OnPointerCancel() {
+    if (m_onCancel.IsSet()) m_onCancel.Invoke("PlayArea '" + GetSceneObject().Name() + "'");
+}
+
 void PlayArea::Reflect(TypeBuilder<PlayArea>& t) {
-    t.Base<PointerHandler>().Field("onPress", &PlayArea::m_onPress);
+    t.Base<PointerHandler>().Field("onPress", &PlayArea::m_onPress).Field("onCancel", &PlayArea::m_onCancel);
 }
 
 REGISTER_TYPE(PlayArea);

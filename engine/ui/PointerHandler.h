@@ -11,4 +11,7 @@ public:
     virtual void OnPointerUp() {}
     /// A press and a release both on this handler.
     virtual void OnPointerClick() {}
+    /// After a press that went to this handler, when the press ended without a release (the
+    /// system took the touch, or the pointer was lost); no click follows.
+    virtual void OnPointerCancel() {}
 };

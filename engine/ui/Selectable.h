@@ -30,6 +30,7 @@ public:
     void OnDisable() override { m_isPointerDown = false; }
     void OnPointerDown() override { m_isPointerDown = true; }
     void OnPointerUp() override { m_isPointerDown = false; }
+    void OnPointerCancel() override { m_isPointerDown = false; }
 
     static void Reflect(TypeBuilder<Selectable>& t);
 

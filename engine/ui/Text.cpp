@@ -156,13 +156,25 @@ void Text::Emit(const UIElementFrame& frame, UIDrawList& out) const {
         k.wrap = m_wrap;
         k.valid = true;
     }
-    for (const PlacedGlyph& g : m_glyphs) {
-        UIQuad q = MakeQuad(frame, g.min, g.max, color);
-        q.texture = atlas;
-        q.uvMin = g.uvMin;
-        q.uvMax = g.uvMax;
-        out.quads.push_back(q);
+    auto emitGlyphs = [&](const Vec2& offset, const Color& c) {
+        for (const PlacedGlyph& g : m_glyphs) {
+            UIQuad q = MakeQuad(frame, g.min + offset, g.max + offset, c);
+            q.texture = atlas;
+            q.uvMin = g.uvMin;
+            q.uvMax = g.uvMax;
+            out.quads.push_back(q);
+        }
+    };
+    if (m_outlineWidth > 0 && m_outlineColor.a > 0) {
+        // Copies around the glyphs, under them: an edge that reads over any background.
+        Color edge = m_outlineColor;
+        edge.a *= color.a / std::max(m_color.a, 1e-6f);
+        const float d = m_outlineWidth, diag = d * 0.7071f;
+        for (const Vec2& o : {Vec2(d, 0), Vec2(-d, 0), Vec2(0, d), Vec2(0, -d), Vec2(diag, diag),
+                              Vec2(-diag, diag), Vec2(diag, -diag), Vec2(-diag, -diag)})
+            emitGlyphs(o, edge);
     }
+    emitGlyphs(Vec2(0), color);
 }
 
 void Text::Reflect(TypeBuilder<Text>& t) {
@@ -172,7 +184,9 @@ void Text::Reflect(TypeBuilder<Text>& t) {
         .Field("fontSize", &Text::m_fontSize)
         .Field("alignment", &Text::m_alignment)
         .Field("lineSpacing", &Text::m_lineSpacing)
-        .Field("wrap", &Text::m_wrap);
+        .Field("wrap", &Text::m_wrap)
+        .Field("outlineColor", &Text::m_outlineColor)
+        .Field("outlineWidth", &Text::m_outlineWidth);
 }
 
 REGISTER_TYPE(Text);

@@ -39,6 +39,12 @@ public:
     void SetLineSpacing(float s) { m_lineSpacing = s; }
     bool Wraps() const { return m_wrap; }
     void SetWrap(bool wrap) { m_wrap = wrap; }
+    /// An edge of this colour and width (canvas units) drawn around the glyphs; 0 for none.
+    float OutlineWidth() const { return m_outlineWidth; }
+    void SetOutline(const Color& color, float width) {
+        m_outlineColor = color;
+        m_outlineWidth = width;
+    }
 
     void Emit(const UIElementFrame& frame, UIDrawList& out) const override;
 
@@ -74,6 +80,8 @@ private:
     TextAnchor m_alignment = TextAnchor::UpperLeft;
     float m_lineSpacing = 1;
     bool m_wrap = true;
+    Color m_outlineColor{0, 0, 0, 1};
+    float m_outlineWidth = 0;          ///< canvas units
     mutable std::vector<Line> m_lines; ///< reused from frame to frame
     mutable std::vector<PlacedGlyph> m_glyphs;
     mutable LayoutKey m_layout;

@@ -175,6 +175,21 @@ void UILayout::ForEachHitTarget(Scene& scene, const std::function<void(Graphic&)
     });
 }
 
+void UILayout::ForEachHitRect(Scene& scene,
+                              const std::function<void(Graphic&, const Vec2& min, const Vec2& max)>& visit) {
+    Walk(scene, [&](Graphic& g, const UIElementFrame& frame, const Canvas&) {
+        if (!TakesHits(g, frame)) return;
+        Vec2 lo(INFINITY), hi(-INFINITY);
+        for (const Vec2& corner : {frame.rectMin, frame.rectMax, Vec2(frame.rectMin.x, frame.rectMax.y),
+                                   Vec2(frame.rectMax.x, frame.rectMin.y)}) {
+            const Vec4 p = frame.toScreen * Vec4(corner.x, corner.y, 0, 1);
+            lo = glm::min(lo, Vec2(p.x, p.y));
+            hi = glm::max(hi, Vec2(p.x, p.y));
+        }
+        visit(g, lo, hi);
+    });
+}
+
 bool UILayout::ScreenPoint(const RectTransform& element, const Vec2& normalized, Vec2& pixels) {
     const Canvas* canvas = nullptr;
     for (const SceneObject* o = &element.GetSceneObject(); o; o = o->Parent()) {

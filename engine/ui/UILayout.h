@@ -25,6 +25,10 @@ public:
 
     /// Every enabled graphic that takes pointer hits now, back to front (the last one is on top).
     static void ForEachHitTarget(Scene& scene, const std::function<void(Graphic&)>& visit);
+    /// The same with the screen rectangle each one covers (pixels, origin top-left; the bounds of
+    /// a turned one).
+    static void ForEachHitRect(Scene& scene,
+                               const std::function<void(Graphic&, const Vec2& min, const Vec2& max)>& visit);
 
     /// Where a point of an element's rectangle (0..1 across it, (0.5, 0.5) its centre) is on the
     /// screen, in pixels with the origin top-left, as last laid out; false outside a canvas.

@@ -56,4 +56,22 @@ TEST_F(FullLevel, ScriptedPlayParksEveryStageAndReportsTheWin) {
     }
 }
 
+// A touch the system takes in the middle of an aim (a gesture, an incoming call) launches
+// nothing: the stage stays ready, and the next press and release of level 1's straight shot parks.
+TEST_F(FullLevel, ACancelledAimLaunchesNothingAndTheStageStaysReady) {
+    m_data.Write("play.txt", "0.50 down 270 480\n0.60 move 300 480\n0.70 cancel 300 480\n0.80 up 300 480\n"
+                             "3.00 down 270 480\n3.30 up 270 480\n");
+    std::string error;
+    ASSERT_TRUE(Input::StartReplay((m_data.Path() / "play.txt").string(), error)) << error;
+    Start();
+    RunFor(2.9f);
+    LevelController& level = *Game::Instance()->m_levelController;
+    EXPECT_FALSE(Game::Instance()->m_isPressed);
+    EXPECT_TRUE(level.isReady) << "no shot was taken";
+    EXPECT_TRUE(level.CurrentPart()->IsReady()) << "the stage still aims";
+    EXPECT_EQ(Stats::Instance().level(), 1);
+    RunFor(3.0f);
+    EXPECT_EQ(Stats::Instance().level(), 2) << "the next tap's straight shot parked level 1";
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "engine/data/Content.h"
 #include "engine/platform/AdNetwork.h"
 #include "engine/platform/RemoteSettings.h"
+#include "engine/platform/SimulatedAdNetwork.h"
 #include "persistence/CoreConfig.h"
 #include "services/LineFile.h"
 #include "ui/UIProc.h"
@@ -238,6 +239,10 @@ class HostileRemote : public UiScene {
 protected:
     /// The pointer script, with the buttons where the shipped scene puts them.
     std::string Script() {
+        // The buttons where the runs will have them: no advert fills there, so no banner lifts them.
+        AdNetworkSettings noFill;
+        noFill.fillRate = 0;
+        AdNetwork::SetCurrent(std::make_unique<SimulatedAdNetwork>(noFill));
         Start();
         RunFor(0.3f);
         const Vec2 shop = CentreOf(Obj("UI/MainMenu/Shop"));

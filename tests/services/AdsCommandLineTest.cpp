@@ -26,7 +26,7 @@ TEST(AdsCommandLine, AMalformedSettingsFileIsRefusedNamingFileAndKey) {
     dir.Write("ads.json", R"({"fill_rate": 2})");
     const std::string file = (dir.Path() / "ads.json").string();
     ShellRun r = Arcpark("--headless --frames 1 --remote-settings '' --data-dir " +
-                          (dir.Path() / "data").string() + " --ads " + file);
+                         (dir.Path() / "data").string() + " --ads " + file);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.output.find(file + ":/fill_rate: expected a rate from 0 to 1"), std::string::npos)
         << r.output;
@@ -48,9 +48,8 @@ TEST(AdsCommandLine, TheShippedSceneShowsTheBannerAsTheSettingsFileSays) {
                                              {"timeout_rate", 0},
                                              {"banner_refresh", 0}}
                                   .dump());
-        ShellRun r =
-            Arcpark("--headless --frames 180 --remote-settings '' --data-dir " +
-                    (dir.Path() / "data").string() + " --ads " + (dir.Path() / "ads.json").string());
+        ShellRun r = Arcpark("--headless --frames 180 --remote-settings '' --data-dir " +
+                             (dir.Path() / "data").string() + " --ads " + (dir.Path() / "ads.json").string());
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(CountEvents(dir.Path() / "data", "AdImpression", "banner"), impressions) << r.output;
     }
@@ -76,8 +75,9 @@ int CountNamed(const std::filesystem::path& data, const std::string& name) {
 }
 
 // Level 2: park the first stage, crash in the second, and press the game-over window's continue.
-constexpr const char* kCrashAndContinue = R"(1.0 down 305 750
-1.1 up 305 750
+// The first tap is on PLAY, where it is both before and after the banner lifts the menu.
+constexpr const char* kCrashAndContinue = R"(1.0 down 305 685
+1.1 up 305 685
 1.5 down 270 480
 1.7 move 236 480
 1.9 up 236 480

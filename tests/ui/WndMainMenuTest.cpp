@@ -14,7 +14,7 @@ TEST_F(MainMenu, SwitchesStoreTheirStateAndMuteAtOnceAndAtTheNextStart) {
     Stats::Instance().coins(125);
     Start();
     RunFor(0.5f);
-    EXPECT_EQ(TextOf("UI/MainMenu/Coins/Value"), "$125");
+    EXPECT_EQ(TextOf("UI/MainMenu/Coins/Value"), "125");
     EXPECT_FALSE(Visible("UI/MainMenu/Settings"));
     Tap("UI/MainMenu/SettingsButton");
     ASSERT_TRUE(Visible("UI/MainMenu/Settings"));

@@ -1,7 +1,6 @@
 """A headless Chromium driven over the DevTools protocol, and a loopback server for the page."""
 import base64
 import contextlib
-import functools
 import gzip
 import http.server
 import json
@@ -24,12 +23,14 @@ def free_port():
 
 
 class Server:
-    """Serves a folder on 127.0.0.1; stop() takes it away (the service worker test)."""
+    """Serves a folder on 127.0.0.1; stop() takes it away (the service worker test), `folder` may
+    be changed while it runs (a new build). A file's precompressed form beside it (x.br, x.gz) goes
+    to a browser that takes it, as a static host sends it; with `compress` the rest is gzipped."""
 
     def __init__(self, folder, port=None, extra=None, compress=False):
-        handler = functools.partial(_QuietHandler, directory=folder)
         self.port = port or free_port()
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), handler)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), _QuietHandler)
+        self.httpd.folder = folder
         self.httpd.extra = extra or {}  # path -> bytes served beside the folder's files
         self.httpd.etags = {}  # path -> the ETag an extra file is served with
         self.httpd.seen = []  # (path, headers) of each request for an extra file
@@ -37,7 +38,7 @@ class Server:
         self.httpd.gzipped = {}
         if compress:  # ready before the first request, as a server's precompressed files are
             for name in os.listdir(folder):
-                if os.path.isfile(os.path.join(folder, name)):
+                if os.path.isfile(os.path.join(folder, name)) and not name.endswith((".br", ".gz")):
                     with open(os.path.join(folder, name), "rb") as f:
                         self.httpd.gzipped[name] = gzip.compress(f.read(), 9)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
@@ -51,10 +52,22 @@ class Server:
         self.httpd.server_close()
 
 
+    @property
+    def folder(self):
+        return self.httpd.folder
+
+    @folder.setter
+    def folder(self, value):
+        self.httpd.folder = value
+
+
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json",
                              ".js": "text/javascript"})
+
+    def __init__(self, request, client_address, server):
+        super().__init__(request, client_address, server, directory=server.folder)
 
     def log_message(self, *args):
         pass
@@ -62,7 +75,13 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         path = self.path.split("?")[0].lstrip("/") or "index.html"
         body = self.server.extra.get(path)
-        if body is None and self.server.compress and "gzip" in self.headers.get("Accept-Encoding", ""):
+        accepted = self.headers.get("Accept-Encoding", "")
+        if body is None:
+            for suffix, encoding in ((".br", "br"), (".gz", "gzip")):
+                packed = os.path.join(self.directory, path + suffix)
+                if encoding in accepted and os.path.isfile(packed):
+                    return self.send_packed(path, packed, encoding)
+        if body is None and self.server.compress and "gzip" in accepted:
             return self.send_gzipped(path)
         if body is None:
             return super().do_GET()
@@ -80,6 +99,16 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+
+    def send_packed(self, path, packed, encoding):
+        with open(packed, "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", encoding)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def send_gzipped(self, path):
         file = os.path.join(self.directory, path)
@@ -105,43 +134,15 @@ def find_chromium():
     return None
 
 
-class Browser:
-    """One headless Chromium with one page, spoken to over its DevTools websocket."""
+class Tab:
+    """One page of the browser, spoken to over its own DevTools websocket."""
 
-    def __init__(self, width=540, height=960, scale=1, extra_args=()):
-        self.profile = tempfile.mkdtemp(prefix="arcpark-chromium-")
-        port = free_port()
-        args = [find_chromium(), "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                "--remote-debugging-port=%d" % port, "--user-data-dir=" + self.profile,
-                "--window-size=%d,%d" % (width, height), "--force-device-scale-factor=%g" % scale,
-                "--no-first-run", "--no-default-browser-check", "--disable-background-timer-throttling",
-                "--disable-renderer-backgrounding", "--autoplay-policy=no-user-gesture-required",
-                ] + list(extra_args) + ["about:blank"]
-        # Chromium refuses to run as root inside its sandbox.
-        if os.geteuid() == 0:
-            args.insert(1, "--no-sandbox")
-        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.width, self.height = width, height
-        deadline = time.time() + 30
-        target = None
-        while time.time() < deadline and target is None:
-            try:
-                with urllib.request.urlopen("http://127.0.0.1:%d/json" % port, timeout=2) as r:
-                    pages = [t for t in json.load(r) if t.get("type") == "page"]
-                    target = pages[0] if pages else None
-            except OSError:
-                time.sleep(0.2)
-        if target is None:
-            self.close()
-            raise RuntimeError("chromium did not open its DevTools port")
-        self.ws = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=60,
-                                              suppress_origin=True)
+    def __init__(self, websocket_url):
+        self.ws = websocket.create_connection(websocket_url, timeout=60, suppress_origin=True)
         self.next_id = 0
         self.events = []
         self.send("Page.enable")
         self.send("Runtime.enable")
-        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                  deviceScaleFactor=scale, mobile=False)
 
     def send(self, method, **params):
         self.next_id += 1
@@ -191,16 +192,99 @@ class Browser:
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
 
-    def enable_touch(self):
-        self.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+    def enable_touch(self, points=1):
+        self.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=points)
 
     def touch(self, kind, x, y):
-        points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]
+        points = [] if kind in ("touchEnd", "touchCancel") else [{"x": x, "y": y, "id": 1}]
         self.send("Input.dispatchTouchEvent", type=kind, touchPoints=points)
 
-    def close(self):
+    def touches(self, kind, points):
+        """Several fingers, as (x, y, id): for a start or a move the fingers down after it, for an
+        end the fingers lifted."""
+        self.send("Input.dispatchTouchEvent", type=kind,
+                  touchPoints=[{"x": x, "y": y, "id": i} for x, y, i in points])
+
+    def tap(self, x, y, hold=0.1):
+        self.touch("touchStart", x, y)
+        time.sleep(hold)
+        self.touch("touchEnd", x, y)
+
+    def close_socket(self):
         with contextlib.suppress(Exception):
             self.ws.close()
+
+
+class Browser(Tab):
+    """One headless Chromium with one page; more pages with new_tab()."""
+
+    def __init__(self, width=540, height=960, scale=1, extra_args=(), autoplay=True):
+        self.profile = tempfile.mkdtemp(prefix="arcpark-chromium-")
+        self.port = free_port()
+        args = [find_chromium(), "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                "--remote-debugging-port=%d" % self.port, "--user-data-dir=" + self.profile,
+                "--window-size=%d,%d" % (width, height), "--force-device-scale-factor=%g" % scale,
+                "--no-first-run", "--no-default-browser-check", "--disable-background-timer-throttling",
+                "--disable-renderer-backgrounding"] + list(extra_args) + ["about:blank"]
+        # Without the gesture rule the page's sound starts by itself; tests of that rule keep it.
+        if autoplay:
+            args.insert(-1, "--autoplay-policy=no-user-gesture-required")
+        # Chromium refuses to run as root inside its sandbox.
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.width, self.height = width, height
+        target = None
+        deadline = time.time() + 30
+        while time.time() < deadline and target is None:
+            pages = [t for t in self.targets() if t.get("type") == "page"]
+            target = pages[0] if pages else None
+            if target is None:
+                time.sleep(0.2)
+        if target is None:
+            self.close()
+            raise RuntimeError("chromium did not open its DevTools port")
+        self.target_id = target["id"]
+        self.tabs = []
+        try:
+            Tab.__init__(self, target["webSocketDebuggerUrl"])
+        except Exception:
+            self.close()
+            raise
+        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=scale, mobile=False)
+
+    def targets(self):
+        try:
+            with urllib.request.urlopen("http://127.0.0.1:%d/json" % self.port, timeout=2) as r:
+                return json.load(r)
+        except OSError:
+            return []
+
+    def new_tab(self, url):
+        """A second page of the same profile (the same origin's storage and locks), at url."""
+        target_id = self.send("Target.createTarget", url=url)["targetId"]
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            for t in self.targets():
+                if t.get("id") == target_id:
+                    tab = Tab(t["webSocketDebuggerUrl"])
+                    tab.target_id = target_id
+                    self.tabs.append(tab)
+                    return tab
+            time.sleep(0.1)
+        raise RuntimeError("the new tab did not show up")
+
+    def close_tab(self, tab):
+        self.send("Target.closeTarget", targetId=tab.target_id)
+        tab.close_socket()
+        self.tabs.remove(tab)
+
+    def close(self):
+        for tab in getattr(self, "tabs", []):
+            tab.close_socket()
+        if hasattr(self, "ws"):
+            self.close_socket()
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -208,3 +292,35 @@ class Browser:
             except subprocess.TimeoutExpired:
                 self.process.kill()
         shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class SilentServer:
+    """Takes connections on a loopback port and never answers them: a server that hangs."""
+
+    def __init__(self, port):
+        self.socket = socket.socket()
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.socket.bind(("127.0.0.1", port))
+        self.socket.listen(64)
+        self.held = []
+        self.running = True
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+
+    def _accept(self):
+        self.socket.settimeout(0.2)
+        deadline = time.time() + 300  # never outlives a test run
+        while self.running and time.time() < deadline:
+            try:
+                connection, _ = self.socket.accept()
+                self.held.append(connection)
+            except OSError:
+                continue
+
+    def stop(self):
+        self.running = False
+        self.thread.join(5)
+        for c in self.held:
+            with contextlib.suppress(Exception):
+                c.close()
+        self.socket.close()

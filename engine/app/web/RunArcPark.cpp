@@ -3,8 +3,12 @@
 #include "engine/app/WindowedRunner.h"
 #include "engine/core/Log.h"
 #include "engine/data/Prefab.h"
+#include "engine/input/Input.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Preferences.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 
 #include <cstdio>
 #include <emscripten.h>
@@ -54,6 +58,11 @@ void Step(void*) {
     WebRun& run = *g_run;
     const double start = emscripten_get_now();
     const bool stepped = run.runner->Frame();
+    // ?finish-frames: the frame is drawn before the next one starts, so the frame rate is the
+    // rate of pictures actually made (bench/web_figures).
+    EM_ASM({
+        if (Module.arcparkFinishFrames && Module.arcparkGL) Module.arcparkGL.finish();
+    });
     // For the figures of bench/web_figures: the milliseconds each frame's work took.
     EM_ASM(
         {
@@ -72,9 +81,53 @@ void Step(void*) {
     }
 }
 
+/// What a test or a tool needs to know of the screen: the controls a press reaches now, the
+/// banner, the insets and the game's column, in CSS pixels of the page.
+std::string Layout() {
+    nlohmann::json out;
+    out["buttons"] = nlohmann::json::array();
+    out["banner"] = nullptr;
+    if (!g_run || !g_run->runner) return out.dump();
+    const WindowedRunner& runner = *g_run->runner;
+    const float perCss = runner.Window().WindowScale();
+    const AppWindow::Area& area = runner.GameArea();
+    auto rect = [&](float x, float y, float w, float h) {
+        return nlohmann::json{{"x", (x + static_cast<float>(area.x)) / perCss},
+                              {"y", (y + static_cast<float>(area.y)) / perCss},
+                              {"w", w / perCss},
+                              {"h", h / perCss}};
+    };
+    if (EventSystem* events = EventSystem::Current()) {
+        for (const EventSystem::Pressable& p : events->Pressables()) {
+            const Text* text = p.control->GetComponentInChildren<Text>();
+            nlohmann::json b = rect(p.min.x, p.min.y, p.max.x - p.min.x, p.max.y - p.min.y);
+            b["label"] =
+                text && !text->GetText().empty() ? text->GetText() : p.control->GetSceneObject().Name();
+            b["name"] = p.control->GetSceneObject().Name();
+            out["buttons"].push_back(b);
+        }
+    }
+    if (const float* banner = Input::CoveredArea(); banner[2] > 0 && banner[3] > 0)
+        out["banner"] = rect(banner[0], banner[1], banner[2], banner[3]);
+    const AppWindow::Insets& in = runner.Window().SafeInsets();
+    out["insets"] = {{"top", in.top / perCss},
+                     {"right", in.right / perCss},
+                     {"bottom", in.bottom / perCss},
+                     {"left", in.left / perCss}};
+    out["screen"] = rect(0, 0, static_cast<float>(area.width), static_cast<float>(area.height));
+    return out.dump();
+}
+
 } // namespace
 
 extern "C" {
+/// `window.arcpark.layout()`.
+EMSCRIPTEN_KEEPALIVE const char* ArcParkLayout() {
+    static std::string json;
+    json = Layout();
+    return json.c_str();
+}
+
 /// `window.arcpark.dumpPrefs()`: the same JSON as `arcpark --dump-prefs`.
 EMSCRIPTEN_KEEPALIVE const char* ArcParkDumpPrefs() {
     static std::string json;

@@ -20,3 +20,15 @@ float AppWindow::DrawableDpi(int display, float scale) {
     // The display reports dots per inch of window units; the drawable may be denser.
     return ddpi * scale;
 }
+
+AppWindow::Insets AppWindow::PlatformInsets() {
+    return {}; // a desktop window has nothing drawn over it
+}
+
+bool AppWindow::TouchWasCancelled(int64_t) {
+    return false; // SDL reports no cancelled touches here
+}
+
+bool AppWindow::PointerWasLost() {
+    return false; // a lost focus comes as a window event
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -17,16 +18,19 @@ public:
     std::vector<std::string> frames;
     std::string pending;
     void onClick(bool pressed) { pending += pressed ? " click:down" : " click:up"; }
+    void onCancel() { pending += " click:cancel"; }
     void LateUpdate() override {
         std::ostringstream line;
         Vec2 p = Input::PointerPosition();
         line << Time::FrameCount() << (Input::IsPointerPressed() ? " pressed" : " free")
-             << (Input::GetPointerDown() ? " down" : "") << (Input::GetPointerUp() ? " up" : "") << " " << p.x
-             << "," << p.y << pending;
+             << (Input::GetPointerDown() ? " down" : "") << (Input::GetPointerUp() ? " up" : "")
+             << (Input::GetPointerCancelled() ? " cancel" : "") << " " << p.x << "," << p.y << pending;
         frames.push_back(line.str());
         pending.clear();
     }
-    static void Reflect(TypeBuilder<ReplayProbe>& t) { t.Method("onClick", &ReplayProbe::onClick); }
+    static void Reflect(TypeBuilder<ReplayProbe>& t) {
+        t.Method("onClick", &ReplayProbe::onClick).Method("onCancel", &ReplayProbe::onCancel);
+    }
 };
 REGISTER_TYPE(ReplayProbe);
 
@@ -37,7 +41,8 @@ const char* kScene = R"({"objects": [
     {"name": "Play", "components": [
       {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
       {"type": "Image", "color": [0, 0, 0, 0]},
-      {"type": "PlayArea", "onPress": {"target": "Probe", "component": "ReplayProbe", "method": "onClick"}}]}]}
+      {"type": "PlayArea", "onPress": {"target": "Probe", "component": "ReplayProbe", "method": "onClick"},
+       "onCancel": {"target": "Probe", "component": "ReplayProbe", "method": "onCancel"}}]}]}
 ]})";
 
 /// One headless session: a fresh scene at the fixed frame time, fed by `feed` before each frame.
@@ -211,6 +216,70 @@ TEST_F(InputScripts, MultiTouchSwitchDecidesWhichFingersCount) {
         frame();
         EXPECT_EQ(states, c.states);
     }
+}
+
+// A touch the system takes (a gesture, a call) or a pointer lost with the page ends the press
+// with no release: the play area hears a cancel, never the release that would launch a shot, and
+// a later release of that finger counts for nothing.
+TEST_F(InputScripts, ACancelledPressEndsWithoutARelease) {
+    struct Case {
+        const char* name;
+        std::function<void(int frame)> feed;
+        std::vector<std::string> expect; ///< the second and third frames
+    };
+    const Case cases[] = {
+        {"the touch is cancelled",
+         [](int f) {
+             if (f == 0) Input::FeedPointer(PointerAction::Down, 100, 200, 7);
+             if (f == 1) Input::FeedPointer(PointerAction::Cancel, 120, 200, 7);
+             if (f == 2) Input::FeedPointer(PointerAction::Up, 120, 200, 7);
+         },
+         {"1 free cancel 120,200 click:cancel", "2 free 120,200"}},
+        {"the pointer is lost",
+         [](int f) {
+             if (f == 0) Input::FeedPointer(PointerAction::Down, 100, 200, 7);
+             if (f == 1) Input::CancelPointer();
+             if (f == 2) Input::FeedPointer(PointerAction::Up, 130, 200, 7);
+         },
+         {"1 free cancel 100,200 click:cancel", "2 free 100,200"}},
+        {"another finger's cancel",
+         [](int f) {
+             if (f == 0) Input::FeedPointer(PointerAction::Down, 100, 200, 7);
+             if (f == 1) Input::FeedPointer(PointerAction::Cancel, 300, 300, 8);
+             if (f == 2) Input::FeedPointer(PointerAction::Up, 110, 200, 7);
+         },
+         {"1 pressed 100,200", "2 free up 110,200 click:up"}},
+        {"nothing held",
+         [](int f) {
+             if (f == 1) Input::CancelPointer();
+         },
+         {"1 free 0,0", "2 free 0,0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input::Reset();
+        auto frames = Session(3, c.feed);
+        ASSERT_EQ(frames.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(frames.begin() + 1, frames.end()), c.expect);
+    }
+}
+
+// A recorded cancel replays as one.
+TEST_F(InputScripts, ACancelIsRecordedAndReplayed) {
+    std::string error;
+    ASSERT_TRUE(Input::StartRecording(PathOf("rec.txt"), error)) << error;
+    auto live = Session(3, [](int f) {
+        if (f == 0) Input::FeedPointer(PointerAction::Down, 50, 60, 3);
+        if (f == 1) Input::FeedPointer(PointerAction::Cancel, 70, 60, 3);
+    });
+    Input::StopRecording();
+    std::ifstream in(PathOf("rec.txt"));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find(" cancel 70.00 60.00"), std::string::npos) << text.str();
+    Input::Reset();
+    ASSERT_TRUE(Input::StartReplay(PathOf("rec.txt"), error)) << error;
+    EXPECT_EQ(Session(3), live);
 }
 
 } // namespace
