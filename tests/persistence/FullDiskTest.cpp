@@ -1,3 +1,4 @@
+#include "engine/ui/Image.h"
 #include "game/RemoteDocument.h"
 #include "ui/UiSceneFixture.h"
 
@@ -109,14 +110,28 @@ protected:
     void Free() { fs::remove(m_mount / "filler"); }
     /// A skip, as a player gets one: from the main menu, Play, then the skip button (a debug build
     /// grants its video at once).
+    /// The banner, once loaded, lifts the in-level display above itself; a tap is only sure to
+    /// land where it aimed once that has happened.
+    void WaitForTheBanner() {
+        auto shown = [&] {
+            const Image* cover = Obj("BannerCanvas/BannerCover").GetComponent<Image>();
+            return cover && cover->Enabled() && Visible("BannerCanvas/BannerCover");
+        };
+        for (int frames = 0; !shown() && frames < 60 * 10; ++frames)
+            Frame();
+        ASSERT_TRUE(shown()) << "the banner never came";
+    }
     void Skip() {
+        m_play = CentreOf(Obj("UI/MainMenu/Play"));
         Tap("UI/MainMenu/Play");
         RunFor(0.2f);
+        m_skip = CentreOf(Obj("UI/GameUI/Skip"));
         Tap("UI/GameUI/Skip");
         RunFor(0.5f);
     }
     bool NoticeShown() { return Visible("UI/SaveNotice/Panel"); }
 
+    Vec2 m_play{0}, m_skip{0}; ///< where the last skip found its buttons
     fs::path m_mount;
     fs::path m_folder;
     bool m_mounted = false;
@@ -137,6 +152,7 @@ TEST_F(FullDisk, ProgressPlayedWhileTheDiskIsFullIsSavedOnceThereIsRoom) {
     }
     Start();
     RunFor(0.5f);
+    WaitForTheBanner();
     Skip();
     ASSERT_EQ(StoredInt(m_folder, "curr_level"), 2);
     ASSERT_FALSE(NoticeShown());
@@ -145,6 +161,7 @@ TEST_F(FullDisk, ProgressPlayedWhileTheDiskIsFullIsSavedOnceThereIsRoom) {
     Fill(DataDir::kSaveReserveBytes + 256 * 1024);
     for (int i = 0; i < 3; ++i)
         Skip();
+    const Vec2 play = m_play, skip = m_skip; // with the banner in, as the launch below will have it
     RunFor(2.0f);
     LineFile::FlushAll();
     EXPECT_EQ(StoredInt(m_folder, "curr_level"), 5);
@@ -193,21 +210,13 @@ TEST_F(FullDisk, ProgressPlayedWhileTheDiskIsFullIsSavedOnceThereIsRoom) {
 
     // The command line's way in: a launch on a full disk plays on with the kept progress, moves
     // nothing aside and says so once; the launch after room came back goes on from there.
-    Start();
-    RunFor(0.3f);
-    const Vec2 play = CentreOf(Obj("UI/MainMenu/Play"));
-    Tap("UI/MainMenu/Play");
-    RunFor(0.2f);
-    const Vec2 skip = CentreOf(Obj("UI/GameUI/Skip"));
-    m_runner.reset();
-    Stats::Reset();
-    Preferences::Close();
     char script[256];
-    std::snprintf(script, sizeof script, "1.0 down %f %f\n1.1 up %f %f\n1.5 down %f %f\n1.6 up %f %f\n",
+    // The taps come once the banner has come, where the in-process run found the buttons then.
+    std::snprintf(script, sizeof script, "3.0 down %f %f\n3.1 up %f %f\n3.5 down %f %f\n3.6 up %f %f\n",
                   play.x, play.y, play.x, play.y, skip.x, skip.y, skip.x, skip.y);
     m_data.Write("skip.txt", script);
     const std::string launch =
-        std::string(ARCPARK_EXE) + " --headless --debug --frames 180 --data-dir " + m_folder.string() +
+        std::string(ARCPARK_EXE) + " --headless --debug --frames 300 --data-dir " + m_folder.string() +
         " --remote-settings " + (m_data.Path() / "remote.json").string() +
         " --analytics-url http://127.0.0.1:9/ --input " + (m_data.Path() / "skip.txt").string();
     Fill(0);
