@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-std::string EventSender::InsertUrl(std::string base, std::string_view settings) {
+std::string EventSender::EventsUrl(std::string base) {
     while (!base.empty() && base.back() == '/')
         base.pop_back();
-    return base + "/?" + std::string(settings) +
-           "query=INSERT%20INTO%20arcpark.events%20FORMAT%20JSONEachRow";
+    return base + "/v1/events";
 }
 
 EventSender::Counters EventSender::Read() const {

@@ -13,16 +13,18 @@
 
 struct emscripten_fetch_t;
 
-/// Posts the lines of an event queue to a ClickHouse server from its own thread (in the browser,
-/// from the page's timers with the browser's fetch), as
-/// `INSERT INTO arcpark.events FORMAT JSONEachRow` batches: when a batch is full, else every
-/// `interval`; after a failure it waits an exponentially growing, jittered delay. A batch leaves the
-/// queue only once the server has said 200, so a lost answer means the batch is sent again; the
-/// table keeps one row per event id.
+/// Posts the lines of an event queue to the studio's analytics collector from its own thread (in
+/// the browser, from the page's timers with the browser's fetch), as `POST <url>/v1/events` with
+/// the build's key in `X-Arcpark-Key`: when a batch is full, else every `interval`; after a failure
+/// (no answer, any status but 200: a key the collector does not know, 429 for too fast, 503 for a
+/// full spool) it waits an exponentially growing, jittered delay. A batch leaves the queue only once
+/// the collector has said 200, which it says once the rows are on its disk, so a lost answer means
+/// the batch is sent again; the store keeps one row per event id.
 class EventSender {
 public:
     struct Options {
-        std::string url;                                 ///< the server's HTTP address
+        std::string url;                                 ///< the collector's HTTP address
+        std::string key;                                 ///< the build's public key
         size_t batchLines = 1000;                        ///< lines per insert at most
         std::chrono::milliseconds interval{2000};        ///< between inserts that are not full
         std::chrono::milliseconds firstRetry{500};       ///< delay after the first failure
@@ -49,8 +51,8 @@ public:
     Counters Read() const;
 
 private:
-    /// The insert's address below the server's, with `settings` ("name=value&") before the query.
-    static std::string InsertUrl(std::string base, std::string_view settings);
+    /// The collector's events address below its base address.
+    static std::string EventsUrl(std::string base);
     std::chrono::milliseconds RetryDelay();
 #if defined(__EMSCRIPTEN__)
     static void Wake(void* ticket);

@@ -1,6 +1,7 @@
 #include "game/GameSceneFixture.h"
 #include "services/ClickHouseServer.h"
 #include "services/FlakyProxy.h"
+#include "tools/collector/CollectorProcess.h"
 
 #include "engine/platform/EventOutbox.h"
 #include "services/Analytics.h"
@@ -76,6 +77,15 @@ std::multimap<std::string, std::string> StoreEvents(const ClickHouseServer& serv
     return out;
 }
 
+/// Waits (up to 30 s) until the store holds `count` distinct events: the collector writes a moment
+/// after it answered the game.
+void WaitForStore(const ClickHouseServer& server, size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.Count("SELECT uniqExact(event_id) FROM arcpark.events") < static_cast<long long>(count) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 /// Every event of the files in the store exactly once, and nothing else.
 void ExpectExactlyOnce(const std::map<std::string, std::string>& files,
                        const std::multimap<std::string, std::string>& store) {
@@ -127,18 +137,20 @@ protected:
         SKIP_WITHOUT_CLICKHOUSE();
         std::string error;
         ASSERT_TRUE(m_server.Start(error)) << error;
+        ASSERT_TRUE(m_collector.Start(error)) << error;
         m_files.Write("play.txt", Presses(600));
     }
     /// The command line of a headless game that plays the presses; runs until killed without `seconds`.
     std::vector<std::string> Game(float seconds = -1) const {
         std::vector<std::string> args = {
             ARCPARK_EXE,  "--headless",           "--input",         (m_files.Path() / "play.txt").string(),
-            "--data-dir", m_data.Path().string(), "--analytics-url", m_server.Url()};
+            "--data-dir", m_data.Path().string(), "--analytics-url", m_collector.Url()};
         if (seconds >= 0) args.insert(args.end(), {"--seconds", std::to_string(seconds)});
         return args;
     }
 
     ClickHouseServer m_server;
+    CollectorProcess m_collector{m_server};
     TempDir m_data, m_files;
 };
 
@@ -154,6 +166,7 @@ TEST_F(DeliveryFromTheCommandLine, AHeadlessSessionArrivesExactlyOnce) {
         sinks.insert(text.substr(0, text.find(' ')));
     ASSERT_EQ(sinks, (std::set<std::string>{"engine", "main", "reporter"}))
         << "the session logged to every sink";
+    WaitForStore(m_server, files.size());
     ExpectExactlyOnce(files, StoreEvents(m_server, false));
 
     std::ifstream idFile(m_data.Path() / "analytics" / "install_id");
@@ -212,6 +225,7 @@ TEST_F(DeliveryFromTheCommandLine, AGameKilledWhileSendingLosesNothingAndCountsN
 
     auto files = FileEvents(m_data.Path());
     EXPECT_GT(files.size(), firstRun) << "the second run logged events of its own, under new ids";
+    WaitForStore(m_server, files.size() + onlyQueued);
     const auto store = StoreEvents(m_server, true);
     for (const auto& [id, text] : files) {
         auto [first, last] = store.equal_range(id);
@@ -265,6 +279,7 @@ protected:
     void StartDelivery(const std::string& url) {
         EventOutbox::Settings settings;
         settings.sender.url = url;
+        settings.sender.key = CollectorProcess::BuildKey();
         settings.sender.interval = std::chrono::milliseconds(200);
         settings.sender.firstRetry = std::chrono::milliseconds(100);
         settings.sender.longestRetry = std::chrono::milliseconds(400);
@@ -286,15 +301,17 @@ protected:
     }
 };
 
-TEST_F(DeliveryInPlay, EventsLoggedWhileTheServerIsDownAllArriveOnceItIsUp) {
-    ClickHouseServer server; // its port chosen, not running yet
-    StartDelivery(server.Url());
+TEST_F(DeliveryInPlay, EventsLoggedWhileTheCollectorIsDownAllArriveOnceItIsUp) {
+    ClickHouseServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    CollectorProcess collector(server); // its port chosen, not running yet
+    StartDelivery(collector.Url());
     Start();
     RunFor(3);
     SendSome(300);
     ASSERT_TRUE(PlayUntil([] { return EventOutbox::Counters().failures >= 2; }));
-    std::string error;
-    ASSERT_TRUE(server.Start(error)) << error;
+    ASSERT_TRUE(collector.Start(error)) << error;
     SendSome(300);
     const size_t logged = FileEvents(m_data.Path()).size();
     ASSERT_TRUE(PlayUntil([&] {
@@ -308,7 +325,9 @@ TEST_F(DeliveryInPlay, AFailingOrHangingServerHoldsNoFrameAndGetsEverythingOnceI
     ClickHouseServer server;
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
-    FlakyProxy proxy(server.Url());
+    CollectorProcess collector(server);
+    ASSERT_TRUE(collector.Start(error)) << error;
+    FlakyProxy proxy(collector.Url());
     proxy.SetMode(FlakyProxy::Mode::Fail);
     StartDelivery(proxy.Url());
     Start();
@@ -327,7 +346,9 @@ TEST_F(DeliveryInPlay, AFailingOrHangingServerHoldsNoFrameAndGetsEverythingOnceI
     ASSERT_TRUE(PlayUntil([&] {
         return server.Count("SELECT uniqExact(event_id) FROM arcpark.events") >=
                static_cast<long long>(logged);
-    }));
+    })) << server.Count("SELECT uniqExact(event_id) FROM arcpark.events")
+        << " of " << logged << "\n"
+        << collector.Log();
     ExpectExactlyOnce(FileEvents(m_data.Path()), StoreEvents(server, true));
 }
 

@@ -10,9 +10,10 @@ namespace {
 /// One row of arcpark.events as the game writes it.
 std::string Row(const std::string& install, int seq, long long time, const std::string& event, int level = -1,
                 int stage = -1, const std::string& params = "{}") {
-    nlohmann::ordered_json row = {{"event_id", install + "-" + std::to_string(seq)},
+    const std::string session = install + "-s" + std::to_string(time / 86400);
+    nlohmann::ordered_json row = {{"event_id", install + "-" + session + "-" + std::to_string(seq)},
                                   {"install_id", install},
-                                  {"session_id", install + "-s" + std::to_string(time / 86400)},
+                                  {"session_id", session},
                                   {"seq", seq},
                                   {"time", time},
                                   {"sink", "engine"},
@@ -54,7 +55,7 @@ TEST(AnalyticsReport, ChartsEveryViewAndMarksTheStageHarderThanItsWindows) {
     rows += again + again; // a batch sent twice
     std::string answer;
     ASSERT_EQ(HttpPost(server.Url() + "/?query=INSERT%20INTO%20arcpark.events%20FORMAT%20JSONEachRow", rows,
-                       answer),
+                       answer, 10000, "admin:" + server.Password("admin")),
               200)
         << answer;
 
@@ -64,9 +65,9 @@ TEST(AnalyticsReport, ChartsEveryViewAndMarksTheStageHarderThanItsWindows) {
         "level 1 stage 1: press 270,480 release 270 (drag +0 px) drag window 60 px distance 0.4 parks\n"
         "level 1 stage 2: press 270,480 release 300 (drag +30 px) drag window 8 px distance 0.1 parks\n");
     const std::string page = (out.Path() / "report.html").string();
-    ShellRun run =
-        RunShell(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/../tools/analytics-report --url " +
-                 server.Url() + " -o '" + page + "' --solve '" + (out.Path() / "solve.txt").string() + "'");
+    ShellRun run = RunShell(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/../tools/analytics-report --url " +
+                            server.Url() + " --password-file '" + server.PasswordFile("report") + "' -o '" +
+                            page + "' --solve '" + (out.Path() / "solve.txt").string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(std::regex_search(run.output, std::regex(R"(funnel per level +[0-9.]+ ms)"))) << run.output;
 

@@ -16,7 +16,7 @@ int CheckAbort(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 } // namespace
 
 EventSender::EventSender(EventQueue& queue, Options options)
-    : m_queue(queue), m_options(std::move(options)), m_insertUrl(InsertUrl(m_options.url, "")),
+    : m_queue(queue), m_options(std::move(options)), m_insertUrl(EventsUrl(m_options.url)),
       m_jitter(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) | 1) {
     m_thread = std::thread([this] { Run(); });
 }
@@ -116,6 +116,8 @@ bool EventSender::Post(const EventQueue::Batch& batch) {
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "arcpark/" ARCPARK_VERSION);
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-ndjson");
     headers = curl_slist_append(headers, "Expect:"); // no 100-continue round trip
+    const std::string key = "X-Arcpark-Key: " + m_options.key;
+    headers = curl_slist_append(headers, key.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     CURLcode result = curl_easy_perform(easy);
     long status = 0;

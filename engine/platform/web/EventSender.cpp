@@ -9,9 +9,9 @@
 #pragma clang diagnostic ignored "-Wunused-private-field"
 
 // The page has no threads: each step runs from a browser timer, posts with the browser's fetch and
-// the answer schedules the next one, so the frame only ever counts a line. ClickHouse's answer
-// carries Access-Control-Allow-Origin when asked for it, and a POST of plain text with no headers
-// of its own needs no preflight, so the page can post to the server's address directly.
+// the answer schedules the next one, so the frame only ever counts a line. The key's header makes
+// the browser ask the collector first (a preflight); the collector answers it for the page's
+// origin.
 
 namespace {
 
@@ -22,8 +22,7 @@ uintptr_t g_tickets = 0;
 } // namespace
 
 EventSender::EventSender(EventQueue& queue, Options options)
-    : m_queue(queue), m_options(std::move(options)),
-      m_insertUrl(InsertUrl(m_options.url, "add_http_cors_header=1&")),
+    : m_queue(queue), m_options(std::move(options)), m_insertUrl(EventsUrl(m_options.url)),
       m_jitter(static_cast<uint64_t>(emscripten_get_now() * 1000.0) | 1) {
     g_sender = this;
     Schedule(std::chrono::milliseconds(0)); // what an earlier visit left goes out at once
@@ -81,8 +80,10 @@ void EventSender::Step() {
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strcpy(attr.requestMethod, "POST");
-    // No headers of our own: the browser sends the body as a simple request.
     attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    const char* headers[] = {"Content-Type", "application/x-ndjson", "X-Arcpark-Key", m_options.key.c_str(),
+                             nullptr};
+    attr.requestHeaders = headers;
     attr.requestData = m_body.data();
     attr.requestDataSize = m_body.size();
     attr.timeoutMSecs = static_cast<unsigned long>(m_options.requestTimeout.count());
