@@ -20,10 +20,13 @@
 #include "persistence/GameClock.h"
 #include "persistence/Stats.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <sys/wait.h>
@@ -233,8 +236,9 @@ void PlayPlayer(const PlayerSimulation::Options& o, const fs::path& base, int in
     const fs::path folder = base / name;
     for (int day = player.installDay; day < o.days; ++day) {
         const int since = day - player.installDay;
+        // A casual game's curve: about 45 % back on day 1, 15 % on day 7, 7 % on day 30.
         if (since > 0 &&
-            !player.Chance(player.engagement * 0.55f * std::pow(0.82f, static_cast<float>(since - 1))))
+            !player.Chance(player.engagement * 0.45f * std::pow(static_cast<float>(since), -0.55f)))
             continue;
         const int sessionsToday = since == 0 ? 1 + (player.Chance(0.3f) ? 1 : 0) : 1;
         for (int s = 0; s < sessionsToday; ++s) {
@@ -275,6 +279,33 @@ void PlayPlayer(const PlayerSimulation::Options& o, const fs::path& base, int in
     }
 }
 
+/// `arcpark --solve` of this very program into `path`: a child of its own, no shell between.
+bool SolveInto(const std::string& path, std::string& error) {
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return error = "cannot write " + path + ": " + std::strerror(errno), false;
+    const std::string content = Content::Root().string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out, 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, 2);
+        const char* argv[] = {"arcpark", "--solve", "--content", content.c_str(), nullptr};
+        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    ::close(out);
+    if (pid < 0) return error = std::string("cannot start the solver: ") + std::strerror(errno), false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return error = "the solver (arcpark --solve) failed with " +
+                       (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                          : "signal " + std::to_string(WTERMSIG(status))),
+               false;
+    return true;
+}
+
 int RunJobs(const PlayerSimulation::Options& o) {
     std::vector<pid_t> children;
     for (int j = 0; j < o.jobs; ++j) {
@@ -312,10 +343,12 @@ int PlayerSimulation::Run(const Options& o) {
         fs::create_directories(base, ec);
         solutionPath = (base / "solve.txt").string();
         if (o.shareCount == 1) {
-            const std::string command = "/proc/self/exe --solve --content '" + Content::Root().string() +
-                                        "' > '" + solutionPath + "' 2>/dev/null";
             std::fprintf(stderr, "arcpark: solving the levels first (give --solution to skip this)\n");
-            if (std::system(command.c_str()) == -1) return 1;
+            std::string error;
+            if (!SolveInto(solutionPath, error)) {
+                std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+                return 1;
+            }
         }
     }
     SolverLines solution;

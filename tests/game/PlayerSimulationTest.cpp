@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "services/ClickHouseServer.h"
+#include "tools/collector/CollectorProcess.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -49,12 +50,15 @@ protected:
 
 TEST_F(PlayerSimulation, TheSameSeedPlaysTheSameGamesAndTheStoreGetsThemAll) {
     std::unique_ptr<ClickHouseServer> server;
+    std::unique_ptr<CollectorProcess> collector;
     if (ClickHouseServer::Installed()) {
         server = std::make_unique<ClickHouseServer>();
         std::string error;
         ASSERT_TRUE(server->Start(error)) << error;
+        collector = std::make_unique<CollectorProcess>(*server);
+        ASSERT_TRUE(collector->Start(error)) << error;
     }
-    ShellRun first = Simulate(m_first.Path(), 5, server ? server->Url() : "");
+    ShellRun first = Simulate(m_first.Path(), 5, collector ? collector->Url() : "");
     ASSERT_EQ(first.exitCode, 0) << first.output;
     ShellRun second = Simulate(m_second.Path(), 5);
     ASSERT_EQ(second.exitCode, 0) << second.output;
@@ -76,6 +80,12 @@ TEST_F(PlayerSimulation, TheSameSeedPlaysTheSameGamesAndTheStoreGetsThemAll) {
     EXPECT_NE(Played(m_third.Path()), played) << "another seed plays otherwise";
 
     if (!server) GTEST_SKIP() << "no clickhouse-server here: delivery not checked";
+    // The collector writes a moment after its answers.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server->Count("SELECT uniqExact(event_id) FROM arcpark.events WHERE sink = 'engine'") <
+               static_cast<long long>(events) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(server->Count("SELECT uniqExact(event_id) FROM arcpark.events WHERE sink = 'engine'"),
               static_cast<long long>(events));
     EXPECT_EQ(server->Count("SELECT uniqExact(install_id) FROM arcpark.events"), 2);

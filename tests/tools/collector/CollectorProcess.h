@@ -30,10 +30,12 @@ public:
         if (::pipe2(out, O_CLOEXEC) != 0) return error = "pipe", false;
         std::vector<std::string> args = {ARCPARK_COLLECTOR_EXE, "--port", std::to_string(m_port), "--spool",
                                          (m_dir.Path() / "spool").string(), "--key", BuildKey(),
-                                         "--allow-origin", "*", "--clickhouse", m_storeUrl,
-                                         "--clickhouse-password-file", m_passwordFile, "--interval-ms", "200",
+                                         "--clickhouse", m_storeUrl, "--clickhouse-password-file",
+                                         m_passwordFile, "--interval-ms", "200",
                                          // The simulated calendar is in the past; the tests' rows too.
                                          "--max-event-age", "999999999"};
+        if (std::find(m_extra.begin(), m_extra.end(), "--allow-origin") == m_extra.end())
+            args.insert(args.end(), {"--allow-origin", "*"});
         args.insert(args.end(), m_extra.begin(), m_extra.end());
         const std::string log = (m_dir.Path() / "collector.log").string();
         m_pid = ::fork();
@@ -84,6 +86,7 @@ public:
     }
     /// POSTs rows with the test key (or `key`); the status, the answer in `answer`.
     long Post(const std::string& rows, std::string& answer, const std::string& key = BuildKey()) const {
+        answer.clear();
         return HttpPost(m_url + "/v1/events", rows, answer, 10000, {},
                         {"X-Arcpark-Key: " + key, "Content-Type: application/x-ndjson"});
     }
