@@ -84,7 +84,7 @@ TEST(AnalyticsReport, ChartsEveryViewAndMarksTheStageHarderThanItsWindows) {
             charts.push_back(html.substr(at + alt.size(), altEnd - at - alt.size()));
     }
     EXPECT_EQ(charts.size(), 6u) << html.substr(0, 2000);
-    for (const char* title : {"Players and sessions per day", "Retention by day since install",
+    for (const char* title : {"Players and sessions per day", "Retention (each day over the installs old enough",
                               "Funnel per level", "Crash rate per stage", "Continue, skip and x2 take-up",
                               "Advert impressions per session by type"}) {
         bool found = false;
@@ -98,6 +98,11 @@ TEST(AnalyticsReport, ChartsEveryViewAndMarksTheStageHarderThanItsWindows) {
         << "stage 2 is as hard as its narrow drag window says";
     EXPECT_NE(html.find("<td>x2 pressed per win</td><td>1</td><td>1</td>"), std::string::npos)
         << "x2 pressed once, though its row came twice";
+    // Both installed on day 0 and the data ends on day 1: D1 is over both, D3 over none.
+    EXPECT_NE(html.find("<tr><td>2026-03-02</td><td>2</td><td>50% (1)</td><td></td>"), std::string::npos)
+        << "the cohort's D1, and no D3 for installs too young";
+    EXPECT_NE(html.find("<tr><td>1</td><td>2</td><td>1</td><td>50%</td>"), std::string::npos)
+        << "level 1: two players reached it, one finished";
 
     // The page as the studio opens it: every chart drawn and in sight. The screenshot stays in
     // the build folder to look at.

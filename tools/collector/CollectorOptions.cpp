@@ -39,7 +39,8 @@ const char* CollectorOptions::Usage() {
            "  --key KEY                 a build's public key (again for more; or "
            "ARCPARK_COLLECTOR_KEYS=a,b)\n"
            "  --allow-origin ORIGIN     a page origin that may post (again for more; * for any)\n"
-           "  --clickhouse URL          the store's HTTP address (http://127.0.0.1:8123)\n"
+           "  --clickhouse URL          the store's HTTP address (http://127.0.0.1:8123); again for\n"
+           "                            more servers, tried in turn when one fails\n"
            "  --clickhouse-user NAME    (collector)\n"
            "  --clickhouse-password-file FILE  else ARCPARK_CLICKHOUSE_COLLECTOR_PASSWORD\n"
            "  --table NAME              (arcpark.events)\n"
@@ -76,7 +77,7 @@ bool CollectorOptions::Parse(const std::vector<std::string>& args, CollectorOpti
         else if (name == "--allow-origin")
             o.http.allowOrigins.push_back(v);
         else if (name == "--clickhouse")
-            o.store.url = v;
+            o.store.urls.push_back(v);
         else if (name == "--clickhouse-user")
             o.store.user = v;
         else if (name == "--clickhouse-password-file")
@@ -117,9 +118,10 @@ bool CollectorOptions::Parse(const std::vector<std::string>& args, CollectorOpti
             o.http.keys.push_back(k);
     if (o.spool.empty()) return error = "--spool DIR is needed: accepted rows are kept there", false;
     if (o.http.keys.empty()) return error = "no build key given (--key or ARCPARK_COLLECTOR_KEYS)", false;
-    if (o.store.url.empty()) o.store.url = "http://127.0.0.1:8123";
-    if (o.store.url.rfind("http://", 0) != 0 && o.store.url.rfind("https://", 0) != 0)
-        return error = "--clickhouse: expected an http:// or https:// address", false;
+    if (o.store.urls.empty()) o.store.urls.push_back("http://127.0.0.1:8123");
+    for (const std::string& url : o.store.urls)
+        if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+            return error = "--clickhouse: expected an http:// or https:// address", false;
     if (o.store.user.empty()) o.store.user = "collector";
     if (!passwordFile.empty()) {
         std::ifstream in(passwordFile);

@@ -69,7 +69,8 @@ StoreWriter::Outcome StoreWriter::Classify(int status, const std::string& body) 
 }
 
 StoreWriter::Outcome StoreWriter::Insert(const Spool::Batch& batch, std::string& answer) {
-    httplib::Client client(m_options.url);
+    const std::string& url = m_options.urls[m_server % m_options.urls.size()];
+    httplib::Client client(url);
     client.set_basic_auth(m_options.user.c_str(), m_options.password.c_str());
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_options.timeout).count();
     client.set_connection_timeout(std::min<long>(static_cast<long>(seconds), 5), 0);
@@ -79,7 +80,7 @@ StoreWriter::Outcome StoreWriter::Insert(const Spool::Batch& batch, std::string&
                                               "INSERT INTO " + m_options.table + " FORMAT JSONEachRow");
     auto result = client.Post(path.c_str(), batch.body, "text/plain");
     if (!result) {
-        answer = "no answer from " + m_options.url + " (" + httplib::to_string(result.error()) + ")";
+        answer = "no answer from " + url + " (" + httplib::to_string(result.error()) + ")";
         return Outcome::Retry;
     }
     answer = result->body;
@@ -141,11 +142,16 @@ void StoreWriter::Run() {
         if (outcome == Outcome::Retry) {
             if (m_stopping) return; // the rows wait in the spool for the next start
             ++failuresInARow;
+            ++m_server; // another server may take them now
             if (failuresInARow == 1 || failuresInARow % 20 == 0)
                 std::fprintf(stderr, "arcpark-collector: insert of %zu rows failed (%s); retrying\n",
                              batch.rows, FirstLine(answer).c_str());
-            const auto delay = std::min<long long>(m_options.longestRetry.count(),
-                                                   250LL << std::min(failuresInARow - 1, 10u));
+            // Every server tried once without a wait, then the waits grow.
+            const unsigned rounds = static_cast<unsigned>((failuresInARow - 1) / m_options.urls.size());
+            const auto delay =
+                failuresInARow % m_options.urls.size() != 0
+                    ? 0LL
+                    : std::min<long long>(m_options.longestRetry.count(), 250LL << std::min(rounds, 10u));
             next = Clock::now() + std::chrono::milliseconds(delay);
             continue;
         }

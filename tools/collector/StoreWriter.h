@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 /// Moves the spool's rows into the store (ClickHouse over HTTP) from its own thread: at most one
 /// insert every `interval`, each of everything waiting up to `batchRows`, with the collector's own
@@ -18,7 +19,9 @@
 class StoreWriter {
 public:
     struct Options {
-        std::string url; ///< http://host:port of a server (or a Distributed table's server)
+        /// http://host:port of the servers to write to (a Distributed table's, on a cluster): the
+        /// first, and the next one whenever an insert fails.
+        std::vector<std::string> urls;
         std::string user;
         std::string password;
         std::string table = "arcpark.events";
@@ -54,5 +57,6 @@ private:
     std::condition_variable m_wake;
     bool m_stopping = false;
     std::chrono::steady_clock::time_point m_deadline;
+    size_t m_server = 0; ///< of urls, the one written to now
     std::thread m_thread;
 };
