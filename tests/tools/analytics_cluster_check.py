@@ -59,6 +59,15 @@ def post(url, rows, key):
         return answer.status, answer.read().decode()
 
 
+def inserted(collector_url):
+    """Rows the collector has written to the store."""
+    with urllib.request.urlopen(collector_url + "/metrics", timeout=10) as answer:
+        for line in answer.read().decode().splitlines():
+            if line.startswith("arcpark_collector_rows_inserted_total "):
+                return int(line.split()[1])
+    return 0
+
+
 def file_ids(data_dirs):
     ids = set()
     for d in data_dirs:
@@ -170,11 +179,11 @@ def main():
             "SELECT event_id, install_id, session_id, seq, toUInt32(time) AS time, sink, event, level, stage, "
             f"build, platform, params FROM arcpark.events FINAL WHERE install_id = '{install}' "
             "LIMIT 50 FORMAT JSONEachRow", settings="output_format_json_quote_64bit_integers=0")
-        status, answer = post(state["collectors"][1]["url"], again, key)
+        other = state["collectors"][1]["url"]
+        before = inserted(other)
+        status, answer = post(other, again, key)
         assert status == 200 and json.loads(answer)["accepted"] == 50, answer
-        wait_until("the re-sent rows written", lambda: int(store.query(
-            f"SELECT count() FROM arcpark.events WHERE install_id = '{install}'")) >= 50 + int(store.query(
-            f"SELECT count() FROM arcpark.events FINAL WHERE install_id = '{install}'")), 60)
+        wait_until("the re-sent rows written", lambda: inserted(other) >= before + 50, 60)
         shards_with_it = [int(servers[i].query(
             f"SELECT count() > 0 FROM arcpark.events_local WHERE install_id = '{install}'")) for i in (0, 2)]
         assert sorted(shards_with_it) == [0, 1], f"the install's rows on shards {shards_with_it}"

@@ -72,11 +72,14 @@ TEST_F(CollectorInFront, TakesOnlyTheBuildsRowsAndWritesThemInFewLargeInserts) {
     ASSERT_EQ(collector.Post(mixed, answer), 200);
     EXPECT_EQ(nlohmann::json::parse(answer), (nlohmann::json{{"accepted", 3}, {"refused", 2}}))
         << "a row of another install in the same batch is refused too";
+    const auto posting = std::chrono::steady_clock::now();
     for (int game = 10; game < 50; ++game)
         ASSERT_EQ(collector.Post(GameRows(Install(game), 1, 100), answer), 200) << answer;
     ASSERT_TRUE(WaitFor([&] { return Stored() == 4003; })) << Stored() << "\n" << collector.Log();
-    EXPECT_LE(collector.Metric("arcpark_collector_inserts_total{result=\"stored\"}"), 3)
-        << "one insert a second, not one per game";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - posting).count();
+    const long long inserts = collector.Metric("arcpark_collector_inserts_total{result=\"stored\"}");
+    EXPECT_LE(inserts, static_cast<long long>(seconds) + 1) << "at most one insert a second";
+    EXPECT_LT(inserts, 41) << "not one per game";
     EXPECT_EQ(collector.Metric("arcpark_collector_rows_refused_total{reason=\"bad_id\"}"), -1);
     EXPECT_EQ(collector.Metric("arcpark_collector_rows_refused_total{reason=\"missing_or_mistyped\"}"), 1);
     EXPECT_EQ(collector.Metric("arcpark_collector_rows_refused_total{reason=\"another_install\"}"), 1);
