@@ -53,6 +53,14 @@ TEST(AnalyticsReport, ChartsEveryViewAndMarksTheStageHarderThanItsWindows) {
     rows += Row("a", ++seq, day0 + 86400, "LEVEL_COMPL", 1, -1, R"({"level":1,"day":1})");
     const std::string again = Row("a", ++seq, day0 + 86400, "GET_COINS_X2", 1);
     rows += again + again; // a batch sent twice
+    // Coins: b's collect paid off a car of 500; a's double-coins video paid 60 and came twice; an
+    // older build's collect carried no amount.
+    rows += Row("b", ++seq, day0 + 40, "GET_COINS", 1, -1, R"({"level":1,"coins":35,"spent":500,"day":0})");
+    rows += Row("a", ++seq, day0 + 40, "GET_COINS", 1, -1, R"({"level":1,"day":0})");
+    const std::string doubled = Row("a", ++seq, day0 + 86400 + 5, "REWARDED_OK_GET_COINS_X2", 1, -1,
+                                    R"({"level":1,"coins":60,"spent":0,"day":1})");
+    rows += doubled + doubled;
+    rows += Row("b", ++seq, day0 + 50, "REWARDED_OK_GET_COINS", 1, -1, R"({"level":1,"coins":30,"day":0})");
     std::string answer;
     ASSERT_EQ(HttpPost(server.Url() + "/?query=INSERT%20INTO%20arcpark.events%20FORMAT%20JSONEachRow", rows,
                        answer, 10000, "admin:" + server.Password("admin")),
@@ -84,9 +92,10 @@ TEST(AnalyticsReport, ChartsEveryViewAndMarksTheStageHarderThanItsWindows) {
             charts.push_back(html.substr(at + alt.size(), altEnd - at - alt.size()));
     }
     EXPECT_EQ(charts.size(), 6u) << html.substr(0, 2000);
-    for (const char* title : {"Players and sessions per day", "Retention (each day over the installs old enough",
-                              "Funnel per level", "Crash rate per stage", "Continue, skip and x2 take-up",
-                              "Advert impressions per session by type"}) {
+    for (const char* title :
+         {"Players and sessions per day", "Retention (each day over the installs old enough",
+          "Funnel per level", "Crash rate per stage", "Continue, skip and x2 take-up",
+          "Advert impressions per session by type"}) {
         bool found = false;
         for (const auto& c : charts)
             found = found || c.rfind(title, 0) == 0;
@@ -103,6 +112,13 @@ TEST(AnalyticsReport, ChartsEveryViewAndMarksTheStageHarderThanItsWindows) {
         << "the cohort's D1, and no D3 for installs too young";
     EXPECT_NE(html.find("<tr><td>1</td><td>2</td><td>1</td><td>50%</td>"), std::string::npos)
         << "level 1: two players reached it, one finished";
+    for (const char* line :
+         {"<tr><td>win window: collect</td><td>2</td><td>2</td><td>35</td><td>500</td></tr>",
+          "<tr><td>win window: double-coins video</td><td>1</td><td>1</td><td>60</td><td>0</td></tr>",
+          "<tr><td>shop: coins video</td><td>1</td><td>1</td><td>30</td><td>0</td></tr>",
+          "<tr><td>all</td><td>4</td><td></td><td>125</td><td>500</td></tr>",
+          "1 of these events come from builds that sent no amounts"})
+        EXPECT_NE(html.find(line), std::string::npos) << "coins in and out: " << line;
 
     // The page as the studio opens it: every chart drawn and in sight. The screenshot stays in
     // the build folder to look at.
