@@ -1,6 +1,10 @@
 #include "engine/platform/EventSender.h"
 
+#include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
+
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 std::string EventSender::EventsUrl(std::string base) {
     while (!base.empty() && base.back() == '/')
@@ -9,7 +13,64 @@ std::string EventSender::EventsUrl(std::string base) {
 }
 
 EventSender::Counters EventSender::Read() const {
-    return {m_sentLines.load(), m_failures.load(), m_queue.Dropped()};
+    return {m_sentLines.load(), m_failures.load(), m_queue.Dropped(), m_refused.load()};
+}
+
+EventSender::Answer EventSender::Understand(long status, std::string_view body, size_t lines) {
+    Answer a;
+    switch (status) {
+    case 200: {
+        a.kind = Answer::Kind::Delivered;
+        // {"accepted":N,"refused":M,"reasons":{"bad_id":M}}: the refused rows would fail again.
+        const auto doc = nlohmann::json::parse(body, nullptr, false);
+        if (doc.is_object() && doc.contains("refused") && doc["refused"].is_number_unsigned())
+            a.refused = std::min<size_t>(doc["refused"].get<size_t>(), lines);
+        if (a.refused > 0 && doc.contains("reasons") && doc["reasons"].is_object())
+            for (const auto& [reason, count] : doc["reasons"].items())
+                a.reason += (a.reason.empty() ? "" : ", ") + reason.substr(0, 40);
+        break;
+    }
+    case 400:
+    case 422:
+        a.kind = Answer::Kind::Refused;
+        a.refused = lines;
+        a.reason = "HTTP " + std::to_string(status) + ": " + std::string(body.substr(0, 120));
+        while (!a.reason.empty() && (a.reason.back() == '\n' || a.reason.back() == '\r'))
+            a.reason.pop_back();
+        break;
+    case 413:
+        a.kind = lines > 1 ? Answer::Kind::TooLarge : Answer::Kind::Refused;
+        a.refused = lines > 1 ? 0 : lines;
+        a.reason = "HTTP 413: a row too large";
+        break;
+    default:
+        a.kind = Answer::Kind::Failed; // no answer, 401, 429, 503, ...: the rows wait
+        break;
+    }
+    return a;
+}
+
+void EventSender::NoteRefused(size_t lines, const std::string& reason) {
+    if (lines == 0) return;
+    const uint64_t before = m_refused.fetch_add(lines);
+    if (before > 0) return; // the first says it; the rest are counted, and told of at the end
+    m_refusedLogged = lines;
+    const std::string line =
+        "Analytics: the collector refused " + std::to_string(lines) + " event rows for good (" +
+        (reason.empty() ? std::string("no reason given") : reason) + "); they leave the delivery queue";
+#if defined(__EMSCRIPTEN__)
+    Log::Write(line);
+#else
+    MainThread::Post([line] { Log::Write(line); });
+#endif
+}
+
+void EventSender::LogRefusedTotal() {
+    const uint64_t refused = m_refused.load();
+    if (refused > m_refusedLogged)
+        Log::Write("Analytics: the collector refused " + std::to_string(refused) +
+                   " event rows for good in all; they left the delivery queue");
+    m_refusedLogged = refused;
 }
 
 std::chrono::milliseconds EventSender::RetryDelay() {

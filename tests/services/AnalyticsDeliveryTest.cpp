@@ -4,6 +4,8 @@
 #include "tools/collector/CollectorProcess.h"
 
 #include "engine/platform/EventOutbox.h"
+#include "engine/platform/EventQueue.h"
+#include "engine/platform/EventSender.h"
 #include "services/Analytics.h"
 #include "services/LineFile.h"
 
@@ -238,6 +240,97 @@ TEST_F(DeliveryFromTheCommandLine, AGameKilledWhileSendingLosesNothingAndCountsN
               static_cast<long long>(store.size()));
 }
 
+// An update from a build whose event ids were "install-seq": the rows that build queued go out
+// with the new build's and arrive; rows the collector refuses for good (an old build's unknown
+// sink) are dropped with one line and never posted again.
+TEST_F(DeliveryFromTheCommandLine, RowsQueuedByAnOlderBuildArriveAndRowsRefusedForGoodLeaveTheQueue) {
+    const std::string install = "00000000000000000000000000c0ffee";
+    m_files.Write("install_id", install + "\n");
+    fs::create_directories(m_data.Path() / "analytics");
+    fs::copy_file(m_files.Path() / "install_id", m_data.Path() / "analytics" / "install_id");
+    const long long now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::set<std::string> oldIds;
+    {
+        std::string error;
+        EventQueue queue(m_data.Path() / "analytics" / "outbox", {}, error);
+        ASSERT_TRUE(queue.IsOpen()) << error;
+        for (int seq = 1; seq <= 5; ++seq) {
+            const std::string id = install + "-" + std::to_string(seq);
+            nlohmann::json row = {{"event_id", id},
+                                  {"install_id", install},
+                                  {"session_id", "0123456789abcdef"},
+                                  {"seq", seq},
+                                  {"time", now - 3600},
+                                  {"sink", seq > 3 ? "debug" : "engine"},
+                                  {"event", "LEVEL_START"},
+                                  {"level", 1},
+                                  {"build", "0.0.9"},
+                                  {"platform", "linux"},
+                                  {"params", R"({"level":1,"day":0})"}};
+            ASSERT_TRUE(queue.Append(row.dump()));
+            if (seq <= 3) oldIds.insert(id);
+        }
+    }
+    std::string command;
+    for (const auto& a : Game(4))
+        command += "'" + a + "' ";
+    ShellRun run = RunShell(command);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    auto files = FileEvents(m_data.Path());
+    WaitForStore(m_server, files.size() + oldIds.size());
+    const auto store = StoreEvents(m_server, true);
+    for (const std::string& id : oldIds)
+        EXPECT_EQ(store.count(id), 1u) << id << ": a row of the older build";
+    EXPECT_EQ(store.size(), files.size() + oldIds.size()) << "the new build's events, and the older build's";
+    EXPECT_TRUE(QueuedIds(m_data.Path()).empty()) << "the refused rows are not kept to be sent again";
+    const std::string said = "Analytics: the collector refused 2 event rows for good (unknown_sink)";
+    EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("refused", run.output.find(said) + said.size()), std::string::npos)
+        << "said once: " << run.output;
+    EXPECT_EQ(m_collector.Metric("arcpark_collector_rows_refused_total{reason=\"unknown_sink\"}"), 2)
+        << "posted once";
+}
+
+// What each answer of the collector does with the batch: only a refusal of the rows themselves
+// drops them; a key it does not know, a limit or an outage keeps them for later.
+TEST(DeliveryAnswers, OnlyRowsRefusedForGoodLeaveTheQueueUnsent) {
+    using Kind = EventSender::Answer::Kind;
+    const struct {
+        long status;
+        const char* body;
+        size_t lines;
+        Kind kind;
+        size_t refused;
+        const char* reason;
+    } cases[] = {
+        {200, R"({"accepted":10,"refused":0})", 10, Kind::Delivered, 0, ""},
+        {200, R"({"accepted":7,"refused":3,"reasons":{"bad_id":1,"unknown_sink":2}})", 10, Kind::Delivered, 3,
+         "bad_id, unknown_sink"},
+        {200, R"({"accepted":0,"refused":99})", 10, Kind::Delivered, 10, ""},
+        {200, "not the collector's answer", 10, Kind::Delivered, 0, ""},
+        {400, "bad request\n", 10, Kind::Refused, 10, "HTTP 400: bad request"},
+        {422, "", 4, Kind::Refused, 4, "HTTP 422: "},
+        {413, "", 10, Kind::TooLarge, 0, "HTTP 413: a row too large"},
+        {413, "", 1, Kind::Refused, 1, "HTTP 413: a row too large"},
+        {401, "", 10, Kind::Failed, 0, ""},
+        {404, "", 10, Kind::Failed, 0, ""},
+        {429, "", 10, Kind::Failed, 0, ""},
+        {500, "", 10, Kind::Failed, 0, ""},
+        {503, "", 10, Kind::Failed, 0, ""},
+        {0, "", 10, Kind::Failed, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+        const EventSender::Answer a = EventSender::Understand(c.status, c.body, c.lines);
+        EXPECT_EQ(a.kind, c.kind);
+        EXPECT_EQ(a.refused, c.refused);
+        EXPECT_EQ(a.reason, c.reason);
+    }
+}
+
 TEST(DeliveryAddress, OneThatIsNotHttpIsRefusedWithoutBeingEchoed) {
     TempDir data;
     ShellRun run = RunShell(std::string(ARCPARK_EXE) + " --headless --frames 1 --data-dir '" +
@@ -319,6 +412,33 @@ TEST_F(DeliveryInPlay, EventsLoggedWhileTheCollectorIsDownAllArriveOnceItIsUp) {
     })) << EventOutbox::Counters().sentLines
         << " of " << logged << " sent";
     ExpectExactlyOnce(FileEvents(m_data.Path()), StoreEvents(server, false));
+}
+
+// A batch larger than the collector takes (413) is halved until it fits; nothing is dropped.
+TEST_F(DeliveryInPlay, ABatchTooLargeForTheCollectorGoesInHalves) {
+    ClickHouseServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    CollectorProcess collector(server);
+    ASSERT_TRUE(collector.Start(error)) << error;
+    EventOutbox::Settings settings;
+    settings.sender.url = collector.Url();
+    settings.sender.key = CollectorProcess::BuildKey();
+    settings.sender.batchLines = 8000;                  // the collector takes at most 5000 rows a post
+    settings.sender.interval = std::chrono::seconds(2); // all of them queued by the first post
+    EventOutbox::Start(settings);
+    Start();
+    SendSome(3500); // 7000 rows, two sinks each
+    const size_t logged = FileEvents(m_data.Path()).size();
+    ASSERT_TRUE(PlayUntil([&] {
+        return server.Count("SELECT uniqExact(event_id) FROM arcpark.events") >=
+               static_cast<long long>(logged);
+    })) << collector.Log();
+    const auto files = FileEvents(m_data.Path()); // with what the frames logged since
+    WaitForStore(server, files.size());
+    EXPECT_GE(collector.Metric("arcpark_collector_requests_total{status=\"413\"}"), 1);
+    EXPECT_EQ(EventOutbox::Counters().refused, 0u);
+    ExpectExactlyOnce(files, StoreEvents(server, true));
 }
 
 TEST_F(DeliveryInPlay, AFailingOrHangingServerHoldsNoFrameAndGetsEverythingOnceItRecovers) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <httplib.h>
+#include <map>
 
 namespace {
 
@@ -96,6 +97,7 @@ Collector::Answer Collector::Take(const std::string& key, const std::string& add
     lines.reserve(body.size() + body.size() / 8);
     std::string install;
     size_t accepted = 0, refused = 0, rows = 0;
+    std::map<std::string, size_t> reasons;
     size_t start = 0;
     while (start < body.size()) {
         size_t end = body.find('\n', start);
@@ -114,6 +116,7 @@ Collector::Answer Collector::Take(const std::string& key, const std::string& add
         }
         if (!c.ok) {
             ++refused;
+            ++reasons[c.reason];
             m_metrics.Add("rows_refused_total", 1, "reason=\"" + c.reason + "\"");
             continue;
         }
@@ -139,8 +142,16 @@ Collector::Answer Collector::Take(const std::string& key, const std::string& add
         }
         m_metrics.Add("rows_accepted_total", accepted);
     }
-    return {200,
-            "{\"accepted\":" + std::to_string(accepted) + ",\"refused\":" + std::to_string(refused) + "}\n"};
+    // The game drops the refused rows (they would be refused again) and logs why.
+    std::string answer =
+        "{\"accepted\":" + std::to_string(accepted) + ",\"refused\":" + std::to_string(refused);
+    if (!reasons.empty()) {
+        answer += ",\"reasons\":{";
+        for (const auto& [reason, count] : reasons)
+            answer += (answer.back() == '{' ? "\"" : ",\"") + reason + "\":" + std::to_string(count);
+        answer += "}";
+    }
+    return {200, answer + "}\n"};
 }
 
 bool Collector::Bind(const std::string& host, int port, std::string& error) {

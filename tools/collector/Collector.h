@@ -17,7 +17,8 @@ class Server;
 /// object a line) with the build's public key in `X-Arcpark-Key`: each row is checked, the rows of
 /// the sending install are limited in rate per install and per address, and the answer is 200
 /// only once the rows are in the spool on disk, with how many were accepted and how many
-/// refused (a refused row is the game's fault and would be refused again, so the game drops it).
+/// refused and why (a refused row is the game's fault and would be refused again, so the game
+/// drops it).
 /// 401: not the build's key; 429: too fast, try again after Retry-After; 503: the spool is full or
 /// the disk failed, try again. `OPTIONS` answers the browser's preflight for the allowed origins;
 /// `GET /metrics` shows the counters, `GET /health` says "ok".

@@ -61,9 +61,11 @@ EventSchema::Checked EventSchema::Check(std::string_view line, int64_t now) cons
     const uint64_t seq = row["seq"].get<uint64_t>();
     if (!IsHex(installId, 32) || !IsHex(sessionId, 16) || seq == 0) return Refused("bad_id");
     // The store keeps one row per event id: an id that is not this row's own would merge it
-    // with another event.
-    if (row["event_id"].get_ref<const std::string&>() !=
-        installId + "-" + sessionId + "-" + std::to_string(seq))
+    // with another event. Builds before the session id joined it wrote "install-seq"; their
+    // queued rows still come after an update, and are unique within their install.
+    const auto& eventId = row["event_id"].get_ref<const std::string&>();
+    const std::string seqText = std::to_string(seq);
+    if (eventId != installId + "-" + sessionId + "-" + seqText && eventId != installId + "-" + seqText)
         return Refused("bad_id");
 
     const auto time = row["time"].get<uint64_t>();

@@ -70,7 +70,10 @@ TEST_F(CollectorInFront, TakesOnlyTheBuildsRowsAndWritesThemInFewLargeInserts) {
     // 40 games post in the same second; a bad row is refused on its own.
     std::string mixed = GameRows(Install(1), 1, 3) + "{\"event_id\":\"x\"}\n" + GameRows(Install(2), 1, 1);
     ASSERT_EQ(collector.Post(mixed, answer), 200);
-    EXPECT_EQ(nlohmann::json::parse(answer), (nlohmann::json{{"accepted", 3}, {"refused", 2}}))
+    EXPECT_EQ(nlohmann::json::parse(answer),
+              (nlohmann::json{{"accepted", 3},
+                              {"refused", 2},
+                              {"reasons", {{"another_install", 1}, {"missing_or_mistyped", 1}}}}))
         << "a row of another install in the same batch is refused too";
     const auto posting = std::chrono::steady_clock::now();
     for (int game = 10; game < 50; ++game)

@@ -41,6 +41,16 @@ TEST(EventSchema, TakesTheGamesRowInTheTablesColumnsOnly) {
     EXPECT_EQ(out.at("params"), row.at("params"));
 }
 
+// A game updated from a build whose ids were "install-seq" still sends the rows it queued before:
+// they are taken as they are, so that a re-send of one merges with the first copy.
+TEST(EventSchema, TakesTheOldIdsOfRowsQueuedBeforeAnUpdate) {
+    Json row = GameRow();
+    row["event_id"] = kInstall + "-7";
+    const EventSchema::Checked c = EventSchema({}).Check(row.dump(), kNow);
+    ASSERT_TRUE(c.ok) << c.reason;
+    EXPECT_EQ(Json::parse(c.row).at("event_id"), kInstall + "-7");
+}
+
 TEST(EventSchema, RefusesWhatTheStoreWouldRefuseOrMisread) {
     struct Case {
         const char* what;
@@ -56,7 +66,10 @@ TEST(EventSchema, RefusesWhatTheStoreWouldRefuseOrMisread) {
         {"a level as text", [](Json& r) { r["level"] = "3"; }, "missing_or_mistyped"},
         {"an id of another sequence", [](Json& r) { r["event_id"] = kInstall + "-" + kSession + "-8"; },
          "bad_id"},
-        {"an id without the start's prefix", [](Json& r) { r["event_id"] = kInstall + "-7"; }, "bad_id"},
+        {"an old-style id of another sequence", [](Json& r) { r["event_id"] = kInstall + "-8"; }, "bad_id"},
+        {"an old-style id of another install",
+         [](Json& r) { r["event_id"] = "ffffffffffffffffffffffffffffffff-7"; }, "bad_id"},
+        {"the session without the install", [](Json& r) { r["event_id"] = kSession + "-7"; }, "bad_id"},
         {"an install id of capitals", [](Json& r) { r["install_id"] = "0123456789ABCDEF0123456789ABCDEF"; },
          "bad_id"},
         {"sequence 0",
