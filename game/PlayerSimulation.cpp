@@ -23,12 +23,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -279,21 +281,31 @@ void PlayPlayer(const PlayerSimulation::Options& o, const fs::path& base, int in
     }
 }
 
-/// `arcpark --solve` of this very program into `path`: a child of its own, no shell between.
-bool SolveInto(const std::string& path, std::string& error) {
-    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+/// `arcpark --solve` of this very program into `path`: a child of its own, no shell between. Its
+/// data folder is one of the simulation's, its messages go to `log`.
+bool SolveInto(const fs::path& base, const std::string& path, std::string& error) {
+    const std::string log = (base / "solve.log").string();
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (out < 0) return error = "cannot write " + path + ": " + std::strerror(errno), false;
+    const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (err < 0) {
+        ::close(out);
+        return error = "cannot write " + log + ": " + std::strerror(errno), false;
+    }
     const std::string content = Content::Root().string();
+    const std::string data = (base / "solver").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM); // a simulation stopped takes its solver with it
         ::dup2(out, 1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) ::dup2(null, 2);
-        const char* argv[] = {"arcpark", "--solve", "--content", content.c_str(), nullptr};
+        ::dup2(err, 2);
+        const char* argv[] = {"arcpark",    "--solve",    "--content", content.c_str(),
+                              "--data-dir", data.c_str(), nullptr};
         ::execv("/proc/self/exe", const_cast<char* const*>(argv));
         ::_exit(127);
     }
     ::close(out);
+    ::close(err);
     if (pid < 0) return error = std::string("cannot start the solver: ") + std::strerror(errno), false;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -301,7 +313,8 @@ bool SolveInto(const std::string& path, std::string& error) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return error = "the solver (arcpark --solve) failed with " +
                        (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
-                                          : "signal " + std::to_string(WTERMSIG(status))),
+                                          : "signal " + std::to_string(WTERMSIG(status))) +
+                       "; see " + log + " (or give --solution)",
                false;
     return true;
 }
@@ -314,6 +327,7 @@ int RunJobs(const PlayerSimulation::Options& o) {
         args.push_back(std::to_string(j) + "/" + std::to_string(o.jobs));
         pid_t pid = ::fork();
         if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM); // no players left playing when the run is stopped
             std::vector<char*> argv;
             for (auto& a : args)
                 argv.push_back(a.data());
@@ -345,7 +359,7 @@ int PlayerSimulation::Run(const Options& o) {
         if (o.shareCount == 1) {
             std::fprintf(stderr, "arcpark: solving the levels first (give --solution to skip this)\n");
             std::string error;
-            if (!SolveInto(solutionPath, error)) {
+            if (!SolveInto(base, solutionPath, error)) {
                 std::fprintf(stderr, "arcpark: %s\n", error.c_str());
                 return 1;
             }

@@ -93,6 +93,48 @@ TEST_F(PlayerSimulation, TheSameSeedPlaysTheSameGamesAndTheStoreGetsThemAll) {
         << "they came back on later days of the game clock";
 }
 
+// Without --solution the program solves first, as a child of its own path: with no shell to be
+// found (sh and bash covered, PATH empty) it still solves the one level of its content and plays.
+TEST_F(PlayerSimulation, WithoutASolutionItSolvesFirstWithoutAShell) {
+    if (RunShell("unshare -rm true").exitCode != 0)
+        GTEST_SKIP() << "no mount namespaces here (unshare -rm) to hide the shell in";
+    TempDir content;
+    const fs::path shipped = ARCPARK_SOURCE_CONTENT_DIR;
+    for (const auto& entry : fs::directory_iterator(shipped))
+        if (entry.path().filename() != "scenes")
+            fs::create_directory_symlink(entry.path(), content.Path() / entry.path().filename());
+    auto scene = nlohmann::json::parse(std::ifstream(shipped / "scenes/game.json"));
+    for (auto& o : scene["objects"])
+        for (auto& c : o["components"])
+            if (c["type"] == "AssetCointainer") c["m_levels"] = {"levels/level_01.json"};
+    content.Write("scenes/game.json", scene.dump());
+
+    // Inside its own mount namespace every shell is /dev/null, which cannot run.
+    const std::string hide =
+        "for s in /bin/sh /bin/bash /usr/bin/sh /usr/bin/bash /bin/dash /usr/bin/dash; do "
+        "[ -e $s ] && mount --bind /dev/null $s; done; "
+        "if /bin/sh -c true 2>/dev/null; then echo \"a shell still runs\"; exit 99; fi; ";
+    const std::string run = "exec env PATH= " + std::string(ARCPARK_EXE) +
+                            " --simulate-players 2 --days 2 --seed 3 --content " + content.Path().string() +
+                            " --data-dir " + m_first.Path().string();
+    ShellRun sim = RunShell("unshare -rm bash -c '" + hide + run + "'");
+    ASSERT_EQ(sim.exitCode, 0) << sim.output;
+    EXPECT_NE(sim.output.find("solving the levels first"), std::string::npos) << sim.output;
+
+    std::ifstream solved(m_first.Path() / "simulation" / "solve.txt");
+    const std::string solution((std::istreambuf_iterator<char>(solved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(solution.find("level 1 stage 1: press "), std::string::npos) << solution;
+    EXPECT_EQ(solution.find("level 2 "), std::string::npos) << "only the content's one level";
+    const auto played = Played(m_first.Path());
+    ASSERT_EQ(played.size(), 2u) << sim.output;
+    std::set<std::string> names;
+    for (const auto& [player, list] : played)
+        for (const auto& e : list)
+            names.insert(e.substr(0, e.find(' ')));
+    for (const char* name : {"LEVEL_START", "STAGE_COMPL", "LEVEL_COMPL"})
+        EXPECT_TRUE(names.count(name)) << "the players got as far as " << name << "\n" << sim.output;
+}
+
 TEST_F(PlayerSimulation, RefusesOptionsItCannotUse) {
     const struct {
         const char* args;
