@@ -7,7 +7,9 @@ the report over the cluster must equal the report over one server holding the sa
 
 Usage: analytics_cluster_check.py ARCPARK COLLECTOR
 Exits 77 (skipped) without clickhouse-server, java or ZooKeeper. Cleans up every process it
-started, also when it fails (each child dies with its parent too).
+started, also when it fails or is stopped by a signal: each child runs in a process group of its
+own that is ended as a whole, and dies with this script even when it is killed (SIGKILL). The
+scratch folder stays only when the check failed.
 """
 import base64
 import glob
@@ -24,6 +26,9 @@ import urllib.request
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "scripts"))
+import analytics_clickhouse as ch  # noqa: E402
+
 SKIPPED = 77
 SOLUTION = """level 1 stage 1: press 270,480 release 270 (drag +0 px) distance 0.40 parks
 level 2 stage 1: press 270,480 release 236 (drag -34 px) distance 0.14 parks
@@ -100,8 +105,50 @@ def kill_and_wait_for_restart(folder, kind, index):
                lambda: cluster_state(folder)[kind][index]["pid"] not in (None, before["pid"]), 90)
 
 
+class Stopped(Exception):
+    pass
+
+
+def on_signal(number, _frame):
+    raise Stopped(f"stopped by signal {number}")
+
+
+def spawn(children, args, **kwargs):
+    """A child in a process group of its own, which dies with this script."""
+    child = subprocess.Popen(args, preexec_fn=ch.die_with_parent, start_new_session=True, **kwargs)
+    children.append(child)
+    return child
+
+
+def end(child):
+    """SIGTERM to the child's whole group (a simulation's jobs, a cluster's servers), SIGKILL
+    to what is left after a while."""
+    for sig, wait in ((signal.SIGTERM, 60), (signal.SIGKILL, 10)):
+        try:
+            os.killpg(child.pid, sig)
+        except ProcessLookupError:
+            return
+        try:
+            child.wait(wait)
+        except subprocess.TimeoutExpired:
+            continue
+        # The leader is gone; others of its group may still be finishing.
+        deadline = time.monotonic() + wait
+        while time.monotonic() < deadline:
+            try:
+                os.killpg(child.pid, 0)
+            except ProcessLookupError:
+                return
+            time.sleep(0.1)
+
+
 def main():
     arcpark, collector = sys.argv[1], sys.argv[2]
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, on_signal)
+    # Started through a wrapper (a version manager's python3 is a shell script), a stop may reach
+    # only the wrapper: its end is a stop too.
+    ch.die_with_parent()
     if not shutil.which("clickhouse-server") and not os.path.exists("/usr/sbin/clickhouse-server"):
         print("skipped: no clickhouse-server")
         return SKIPPED
@@ -111,12 +158,12 @@ def main():
     work = Path(tempfile.mkdtemp(prefix="arcpark-cluster-"))
     env = dict(os.environ, ARCPARK_COLLECTOR=collector)
     children = []
+    passed = False
     try:
-        cluster = subprocess.Popen(
-            [str(ROOT / "scripts/analytics-cluster"), str(work / "cluster"), "--restart-after", "3", "--",
-             "--max-event-age", "999999999", "--interval-ms", "500"],
+        cluster = spawn(
+            children, [str(ROOT / "scripts/analytics-cluster"), str(work / "cluster"), "--restart-after", "3", "--",
+                       "--max-event-age", "999999999", "--interval-ms", "500"],
             stdout=subprocess.PIPE, stderr=open(work / "cluster.err", "w"), text=True, env=env)
-        children.append(cluster)
         line = cluster.stdout.readline()
         if not line.startswith("{"):
             print(open(work / "cluster.err").read())
@@ -133,11 +180,11 @@ def main():
         sims = []
         for k, c in enumerate(state["collectors"]):
             data = work / f"players{k + 1}"
-            sims.append((data, subprocess.Popen(
+            sims.append((data, spawn(
+                children,
                 [arcpark, "--simulate-players", "3", "--days", "3", "--jobs", "3", "--seed", str(k + 1),
                  "--solution", str(work / "solve.txt"), "--data-dir", str(data), "--analytics-url", c["url"]],
                 stdout=subprocess.DEVNULL, stderr=open(work / f"players{k + 1}.err", "w"))))
-            children.append(sims[-1][1])
 
         folder = work / "cluster"
         wait_until("rows in the store", lambda: int(store.query("SELECT count() FROM arcpark.events")) > 0, 120)
@@ -192,9 +239,8 @@ def main():
 
         # The same events on one server: the report must say the same.
         single_env = dict(os.environ, ARCPARK_CLICKHOUSE_PORT=str(free_port()))
-        single = subprocess.Popen([str(ROOT / "scripts/analytics-server"), str(work / "single")],
-                                  stdout=subprocess.PIPE, text=True, env=single_env)
-        children.append(single)
+        single = spawn(children, [str(ROOT / "scripts/analytics-server"), str(work / "single")],
+                       stdout=subprocess.PIPE, text=True, env=single_env)
         single_url = single.stdout.readline().strip()
         assert single_url.startswith("http://"), "the single server did not start"
         single_store = Store(single_url, (work / "single/secrets/admin").read_text().strip())
@@ -215,19 +261,19 @@ def main():
         assert not failed, f"sections failed on the cluster: {failed}"
         log(f"the report over the cluster equals one server's ({len(figures[0]['sections'])} sections)")
         print("1 passed, 0 failed")
+        passed = True
         return 0
-    except AssertionError as e:
+    except (AssertionError, Stopped) as e:
         print(f"FAILED: {e}\n(scratch folder {work})")
         return 1
     finally:
+        # Ignore further signals while cleaning up: a second SIGTERM must not leave servers behind.
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal.signal(number, signal.SIG_IGN)
         for child in reversed(children):
-            if child.poll() is None:
-                child.send_signal(signal.SIGTERM)
-                try:
-                    child.wait(60)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
+            end(child)
+        if passed:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 def free_port():
