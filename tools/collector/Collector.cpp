@@ -30,6 +30,10 @@ Collector::Collector(Spool& spool, Metrics& metrics, Options options)
     m_server->set_read_timeout(10, 0);
     m_server->set_write_timeout(10, 0);
     m_server->set_keep_alive_timeout(5);
+    // A page keeps its connection for its posts. Without TCP_NODELAY the answer's body waits for
+    // the client's delayed acknowledgement of its head (40 ms a post).
+    m_server->set_keep_alive_max_count(1000);
+    m_server->set_tcp_nodelay(true);
 
     auto cors = [this](const httplib::Request& req, httplib::Response& res) {
         const std::string origin = AllowedOrigin(req.get_header_value("Origin"));

@@ -44,7 +44,7 @@ const char* CollectorOptions::Usage() {
            "  --clickhouse-user NAME    (collector)\n"
            "  --clickhouse-password-file FILE  else ARCPARK_CLICKHOUSE_COLLECTOR_PASSWORD\n"
            "  --table NAME              (arcpark.events)\n"
-           "  --batch-rows N            rows per insert at most (100000)\n"
+           "  --batch-rows N            rows per insert at most (500000)\n"
            "  --interval-ms N           between inserts (1000)\n"
            "  --install-rate R --install-burst B   rows a second per install (200, 20000; 0: no limit)\n"
            "  --address-rate R --address-burst B   rows a second per address (2000, 100000; 0: no limit)\n"

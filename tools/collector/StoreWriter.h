@@ -25,8 +25,9 @@ public:
         std::string user;
         std::string password;
         std::string table = "arcpark.events";
-        size_t batchRows = 100000;
-        size_t batchBytes = 64u << 20;
+        // Large enough that one insert a second keeps up with a busy collector's intake.
+        size_t batchRows = 500000;
+        size_t batchBytes = 192u << 20;
         std::chrono::milliseconds interval{1000};
         std::chrono::milliseconds longestRetry{30000};
         std::chrono::milliseconds timeout{60000};
