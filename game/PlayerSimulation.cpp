@@ -30,9 +30,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -281,6 +283,13 @@ void PlayPlayer(const PlayerSimulation::Options& o, const fs::path& base, int in
     }
 }
 
+/// In a child just forked: SIGTERM when the process that forked it ends.
+void DieWithParent() {
+#if defined(__linux__)
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+}
+
 /// `arcpark --solve` of this very program into `path`: a child of its own, no shell between. Its
 /// data folder is one of the simulation's, its messages go to `log`.
 bool SolveInto(const fs::path& base, const std::string& path, std::string& error) {
@@ -296,7 +305,7 @@ bool SolveInto(const fs::path& base, const std::string& path, std::string& error
     const std::string data = (base / "solver").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM); // a simulation stopped takes its solver with it
+        DieWithParent(); // a simulation stopped takes its solver with it
         ::dup2(out, 1);
         ::dup2(err, 2);
         const char* argv[] = {"arcpark",    "--solve",    "--content", content.c_str(),
@@ -327,7 +336,7 @@ int RunJobs(const PlayerSimulation::Options& o) {
         args.push_back(std::to_string(j) + "/" + std::to_string(o.jobs));
         pid_t pid = ::fork();
         if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM); // no players left playing when the run is stopped
+            DieWithParent(); // no players left playing when the run is stopped
             std::vector<char*> argv;
             for (auto& a : args)
                 argv.push_back(a.data());
