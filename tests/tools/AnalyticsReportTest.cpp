@@ -9,8 +9,8 @@ namespace {
 
 /// One row of arcpark.events as the game writes it.
 std::string Row(const std::string& install, int seq, long long time, const std::string& event, int level = -1,
-                int stage = -1, const std::string& params = "{}") {
-    const std::string session = install + "-s" + std::to_string(time / 86400);
+                int stage = -1, const std::string& params = "{}", std::string session = {}) {
+    if (session.empty()) session = install + "-s" + std::to_string(time / 86400);
     nlohmann::ordered_json row = {{"event_id", install + "-" + session + "-" + std::to_string(seq)},
                                   {"install_id", install},
                                   {"session_id", session},
@@ -61,6 +61,13 @@ TEST(AnalyticsReport, ChartsEveryViewAndMarksTheStageHarderThanItsWindows) {
                                     R"({"level":1,"coins":60,"spent":0,"day":1})");
     rows += doubled + doubled;
     rows += Row("b", ++seq, day0 + 50, "REWARDED_OK_GET_COINS", 1, -1, R"({"level":1,"coins":30,"day":0})");
+    // c installs on day 1: level 2 started in one session, then twice more in the next and
+    // finished 50 s after that session's first start.
+    const long long day1 = day0 + 86400;
+    rows += Row("c", ++seq, day1 + 100, "LEVEL_START", 2, -1, R"({"level":2,"day":0})", "c-first");
+    rows += Row("c", ++seq, day1 + 1000, "LEVEL_START", 2, -1, R"({"level":2,"day":0})", "c-second");
+    rows += Row("c", ++seq, day1 + 1020, "LEVEL_START", 2, -1, R"({"level":2,"day":0})", "c-second");
+    rows += Row("c", ++seq, day1 + 1050, "LEVEL_COMPL", 2, -1, R"({"level":2,"day":0})", "c-second");
     std::string answer;
     ASSERT_EQ(HttpPost(server.Url() + "/?query=INSERT%20INTO%20arcpark.events%20FORMAT%20JSONEachRow", rows,
                        answer, 10000, "admin:" + server.Password("admin")),
@@ -105,7 +112,7 @@ TEST(AnalyticsReport, ChartsEveryViewAndMarksTheStageHarderThanItsWindows) {
         << "stage 1 stands out";
     EXPECT_NE(html.find(R"(<tr class=""><td>1</td><td>2</td><td>9</td><td>89%</td>)"), std::string::npos)
         << "stage 2 is as hard as its narrow drag window says";
-    EXPECT_NE(html.find("<td>x2 pressed per win</td><td>1</td><td>1</td>"), std::string::npos)
+    EXPECT_NE(html.find("<td>x2 pressed per win</td><td>1</td><td>2</td>"), std::string::npos)
         << "x2 pressed once, though its row came twice";
     // Both installed on day 0 and the data ends on day 1: D1 is over both, D3 over none.
     EXPECT_NE(html.find("<tr><td>2026-03-02</td><td>2</td><td>50% (1)</td><td></td>"), std::string::npos)
@@ -119,6 +126,14 @@ TEST(AnalyticsReport, ChartsEveryViewAndMarksTheStageHarderThanItsWindows) {
           "<tr><td>all</td><td>4</td><td></td><td>125</td><td>500</td></tr>",
           "1 of these events come from builds that sent no amounts"})
         EXPECT_NE(html.find(line), std::string::npos) << "coins in and out: " << line;
+    // a finished level 1 in a session without a start of it: its attempts count, its time is
+    // not known; c's attempts add up over both sessions, its time is the second session's.
+    EXPECT_NE(html.find("<tr><td>1</td><td>1</td><td>1.0</td><td>1.0</td><td>–</td><td>–</td></tr>"),
+              std::string::npos)
+        << "level 1's attempts and no time";
+    EXPECT_NE(html.find("<tr><td>2</td><td>1</td><td>3.0</td><td>3.0</td><td>50 s</td><td>50 s</td></tr>"),
+              std::string::npos)
+        << "level 2: three attempts, 50 s in the session it was finished in";
 
     // The page as the studio opens it: every chart drawn and in sight. The screenshot stays in
     // the build folder to look at.
