@@ -29,10 +29,13 @@ Collector::Collector(Spool& spool, Metrics& metrics, Options options)
     m_server->set_payload_max_length(m_options.maxBodyBytes);
     m_server->set_read_timeout(10, 0);
     m_server->set_write_timeout(10, 0);
-    m_server->set_keep_alive_timeout(5);
-    // A page keeps its connection for its posts. Without TCP_NODELAY the answer's body waits for
-    // the client's delayed acknowledgement of its head (40 ms a post).
+    // The library gives each connection a thread of its own for as long as it is kept open, so
+    // an idle connection kept alive (a page between its posts, two seconds apart) would hold a
+    // thread: with more pages than threads, the others waited for one to time out. A connection
+    // stays only while its next request is already there (a client posting back to back).
+    m_server->set_keep_alive_timeout(0);
     m_server->set_keep_alive_max_count(1000);
+    // Without it the answer's body waits for the client's delayed acknowledgement of its head.
     m_server->set_tcp_nodelay(true);
 
     auto cors = [this](const httplib::Request& req, httplib::Response& res) {

@@ -184,20 +184,39 @@ Spool::Batch Spool::Read(size_t maxRows, size_t maxBytes) {
         from = m_cursor;
         end = m_end;
     }
+    // On through finished segments until a limit: a writer behind the games (more than a segment
+    // waiting) catches up at one insert a second.
     Batch batch;
     batch.end = from;
-    // Past the end of a finished segment: the next one.
-    while (from.segment < end.segment) {
-        std::error_code ec;
-        const uint64_t size = fs::file_size(SegmentPath(from.segment), ec);
-        if (!ec && from.offset < size) break;
-        from = {from.segment + 1, 0};
-        batch.end = from;
+    while (batch.rows < maxRows && batch.body.size() < maxBytes) {
+        // Past the end of a finished segment: the next one.
+        uint64_t size = 0;
+        while (from.segment < end.segment) {
+            std::error_code ec;
+            size = fs::file_size(SegmentPath(from.segment), ec);
+            if (!ec && from.offset < size) break;
+            from = {from.segment + 1, 0};
+            batch.end = from;
+        }
+        if (from.segment == end.segment) size = end.offset;
+        if (from.offset >= size) break;
+        const Batch part =
+            ReadSegment(from, size, maxRows - batch.rows, maxBytes - batch.body.size(), batch.rows == 0);
+        if (part.rows == 0) break;
+        batch.body += part.body;
+        batch.rows += part.rows;
+        batch.end = from = part.end;
     }
+    return batch;
+}
+
+Spool::Batch Spool::ReadSegment(Position from, uint64_t limit, size_t maxRows, size_t maxBytes,
+                                bool longRow) const {
+    Batch batch;
+    batch.end = from;
     const fs::path path = SegmentPath(from.segment);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return batch;
-    const uint64_t limit = from.segment == end.segment ? end.offset : FileSize(fd);
     const uint64_t want =
         std::min<uint64_t>(limit - std::min(limit, from.offset), std::max<size_t>(maxBytes, 1));
     std::string data(want, '\0');
@@ -208,7 +227,6 @@ Spool::Batch Spool::Read(size_t maxRows, size_t maxBytes) {
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
-    ::close(fd);
     data.resize(got);
     size_t cut = 0;
     for (size_t at = data.find('\n'); at != std::string::npos && batch.rows < maxRows;
@@ -216,24 +234,20 @@ Spool::Batch Spool::Read(size_t maxRows, size_t maxBytes) {
         cut = at + 1;
         ++batch.rows;
     }
-    if (batch.rows == 0 && got == want && want < limit - from.offset) {
+    if (longRow && batch.rows == 0 && got == want && want < limit - from.offset) {
         // One row longer than maxBytes: read on to its end.
         std::string more(limit - from.offset - want, '\0');
-        const int again = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (again >= 0) {
-            const ssize_t n =
-                ::pread(again, more.data(), more.size(), static_cast<off_t>(from.offset + want));
-            ::close(again);
-            if (n > 0) {
-                data.append(more.data(), static_cast<size_t>(n));
-                const size_t at = data.find('\n');
-                if (at != std::string::npos) {
-                    cut = at + 1;
-                    batch.rows = 1;
-                }
+        const ssize_t n = ::pread(fd, more.data(), more.size(), static_cast<off_t>(from.offset + want));
+        if (n > 0) {
+            data.append(more.data(), static_cast<size_t>(n));
+            const size_t at = data.find('\n');
+            if (at != std::string::npos) {
+                cut = at + 1;
+                batch.rows = 1;
             }
         }
     }
+    ::close(fd);
     data.resize(cut);
     batch.body = std::move(data);
     batch.end = {from.segment, from.offset + cut};

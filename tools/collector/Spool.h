@@ -40,7 +40,8 @@ public:
     /// Appends whole lines (each ending in a newline) durably; false with the reason when the
     /// disk refused them or the spool is full.
     bool Append(const std::string& lines, std::string& error);
-    /// Up to `maxRows` rows (at most `maxBytes`, at least one row) after the cursor.
+    /// Up to `maxRows` rows (at most `maxBytes`, at least one row) after the cursor, through as
+    /// many finished segments as they take.
     Batch Read(size_t maxRows, size_t maxBytes);
     /// The store has the rows up to `end`: the cursor moves there durably; finished segments go.
     bool Commit(Position end, std::string& error);
@@ -51,6 +52,9 @@ public:
 private:
     std::filesystem::path SegmentPath(uint64_t segment) const;
     bool OpenSegment(uint64_t segment, std::string& error);
+    /// What Read takes from one segment whose rows end at `limit`; `longRow`: a first row longer
+    /// than maxBytes is read whole.
+    Batch ReadSegment(Position from, uint64_t limit, size_t maxRows, size_t maxBytes, bool longRow) const;
     bool WriteDurably(const std::string& data, Position& end, std::string& error);
 
     std::filesystem::path m_folder;

@@ -54,6 +54,36 @@ TEST(Spool, RowsComeOutInOrderAcrossSegmentsAndFinishedSegmentsGo) {
     EXPECT_EQ(segments, 1u) << "only the segment being written is left";
 }
 
+// A writer that fell behind the games takes what waits in several segments in one batch, up to
+// its limits, so that one insert a second catches up.
+TEST(Spool, AReadTakesRowsOfSeveralSegmentsUpToItsLimits) {
+    TempDir dir;
+    Spool::Limits limits;
+    limits.segmentBytes = 1000;
+    Spool spool(dir.Path(), limits);
+    std::string error;
+    ASSERT_TRUE(spool.Open(error)) << error;
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(spool.Append(Rows(i * 10, 10), error)) << error;
+    size_t segments = 0;
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+        segments += e.path().filename().string().rfind("seg-", 0) == 0;
+    ASSERT_GE(segments, 3u);
+
+    Spool::Batch b = spool.Read(150, 1 << 20);
+    EXPECT_EQ(b.rows, 150u) << "past the first segment's end";
+    EXPECT_EQ(b.body, Rows(0, 150));
+    const size_t bytes = Rows(0, 45).size();
+    EXPECT_EQ(spool.Read(1000, bytes).body, Rows(0, 45)) << "no more bytes than asked";
+    ASSERT_TRUE(spool.Commit(b.end, error)) << error;
+    EXPECT_EQ(spool.Pending(), Rows(150, 50).size());
+    b = spool.Read(1000, 1 << 20);
+    EXPECT_EQ(b.body, Rows(150, 50));
+    ASSERT_TRUE(spool.Commit(b.end, error)) << error;
+    EXPECT_EQ(spool.Pending(), 0u);
+    EXPECT_EQ(spool.Read(1000, 1 << 20).rows, 0u);
+}
+
 TEST(Spool, ARestartReadsOnFromTheCursorAndDropsAHalfWrittenLine) {
     TempDir dir;
     std::string error;
