@@ -30,21 +30,15 @@ EventSender::Answer EventSender::Understand(long status, std::string_view body, 
                 a.reason += (a.reason.empty() ? "" : ", ") + reason.substr(0, 40);
         break;
     }
-    case 400:
-    case 422:
-        a.kind = Answer::Kind::Refused;
-        a.refused = lines;
-        a.reason = "HTTP " + std::to_string(status) + ": " + std::string(body.substr(0, 120));
-        while (!a.reason.empty() && (a.reason.back() == '\n' || a.reason.back() == '\r'))
-            a.reason.pop_back();
-        break;
     case 413:
         a.kind = lines > 1 ? Answer::Kind::TooLarge : Answer::Kind::Refused;
         a.refused = lines > 1 ? 0 : lines;
         a.reason = "HTTP 413: a row too large";
         break;
     default:
-        a.kind = Answer::Kind::Failed; // no answer, 401, 429, 503, ...: the rows wait
+        // No answer, 401, 429, 503, and whatever a server that is not the collector says (a
+        // proxy's 400, a wrong address's 404): the rows wait for a collector that takes them.
+        a.kind = Answer::Kind::Failed;
         break;
     }
     return a;

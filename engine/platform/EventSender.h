@@ -20,8 +20,8 @@ struct emscripten_fetch_t;
 /// status it may take back) it waits an exponentially growing, jittered delay. A batch leaves the
 /// queue once the collector has said 200, which it says once the rows are on its disk, so a lost
 /// answer means the batch is sent again; the store keeps one row per event id. Rows the collector
-/// refuses for good (counted in its 200, or a 400 or 422 for the batch) would be refused again:
-/// they leave the queue, are counted, and the first refusal is logged. A 413 halves the batch.
+/// refuses for good (counted in its 200; a single row answered 413) would be refused again: they
+/// leave the queue, are counted, and the first refusal is logged. A 413 halves the batch.
 class EventSender {
 public:
     struct Options {

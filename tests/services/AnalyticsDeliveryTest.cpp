@@ -294,8 +294,8 @@ TEST_F(DeliveryFromTheCommandLine, RowsQueuedByAnOlderBuildArriveAndRowsRefusedF
         << "posted once";
 }
 
-// What each answer of the collector does with the batch: only a refusal of the rows themselves
-// drops them; a key it does not know, a limit or an outage keeps them for later.
+// What each answer does with the batch: only the collector's refusal of the rows themselves drops
+// them; a key it does not know, a limit, an outage or another server's error keeps them.
 TEST(DeliveryAnswers, OnlyRowsRefusedForGoodLeaveTheQueueUnsent) {
     using Kind = EventSender::Answer::Kind;
     const struct {
@@ -311,8 +311,7 @@ TEST(DeliveryAnswers, OnlyRowsRefusedForGoodLeaveTheQueueUnsent) {
          "bad_id, unknown_sink"},
         {200, R"({"accepted":0,"refused":99})", 10, Kind::Delivered, 10, ""},
         {200, "not the collector's answer", 10, Kind::Delivered, 0, ""},
-        {400, "bad request\n", 10, Kind::Refused, 10, "HTTP 400: bad request"},
-        {422, "", 4, Kind::Refused, 4, "HTTP 422: "},
+        {400, "a proxy's error page", 10, Kind::Failed, 0, ""},
         {413, "", 10, Kind::TooLarge, 0, "HTTP 413: a row too large"},
         {413, "", 1, Kind::Refused, 1, "HTTP 413: a row too large"},
         {401, "", 10, Kind::Failed, 0, ""},
