@@ -100,6 +100,12 @@ std::string Collector::AllowedOrigin(const std::string& origin) const {
 Collector::Answer Collector::Take(const std::string& key, const std::string& address, const std::string& body,
                                   int64_t now) {
     if (!KnownKey(key)) return {401, "{\"error\":\"not a key of this game's builds\"}\n"};
+    // Behind the store and out of room: said before any row is read, so that games coming back
+    // again and again cost the collector little.
+    if (!m_spool.HasRoom(body.size())) {
+        m_metrics.Add("spool_full_total");
+        return {503, "{\"error\":\"cannot keep rows now; try again later\"}\n", 5};
+    }
     std::string lines;
     lines.reserve(body.size() + body.size() / 8);
     std::string install;

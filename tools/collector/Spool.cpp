@@ -297,3 +297,8 @@ uint64_t Spool::Pending() {
     std::lock_guard lock(m_mutex);
     return m_pending;
 }
+
+bool Spool::HasRoom(uint64_t bytes) {
+    std::lock_guard lock(m_mutex);
+    return m_pending + m_waiting.size() + bytes <= m_limits.maxBytes;
+}

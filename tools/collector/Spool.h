@@ -47,6 +47,8 @@ public:
     bool Commit(Position end, std::string& error);
     /// Bytes of rows accepted but not yet committed.
     uint64_t Pending();
+    /// Whether `bytes` more would be taken now (else Append refuses them: the spool is full).
+    bool HasRoom(uint64_t bytes);
     const std::filesystem::path& Folder() const { return m_folder; }
 
 private:

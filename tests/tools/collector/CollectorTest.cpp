@@ -128,6 +128,19 @@ TEST_F(CollectorInFront, RowsAnsweredWithA200SurviveAKillAndTheStoreBeingDown) {
     ASSERT_TRUE(WaitFor([&] { return Stored() == 500; })) << Stored() << "\n" << back.Log();
     back.Stop();
     EXPECT_NE(back.Log().find("0 bytes of rows wait in the spool"), std::string::npos) << back.Log();
+
+    // With the store away for long the spool fills: posts are told to come back later (503), the
+    // rows already taken stay, and the post is refused before its rows are read.
+    CollectorProcess full(down.Url(), m_store.PasswordFile("collector"), {"--max-spool-mb", "1"});
+    ASSERT_TRUE(full.Start(error)) << error;
+    int taken = 0;
+    long status = 200;
+    while (taken < 50 && (status = full.Post(GameRows(Install(2), 1 + taken * 500, 500), answer)) == 200)
+        ++taken;
+    EXPECT_EQ(status, 503) << answer;
+    EXPECT_GT(taken, 2);
+    EXPECT_EQ(full.Metric("arcpark_collector_spool_full_total"), 1);
+    EXPECT_EQ(full.Metric("arcpark_collector_rows_accepted_total"), taken * 500);
 }
 
 TEST_F(CollectorInFront, RowsTheStoreRefusesGoToTheDeadLetterFileAndTheRestFlows) {

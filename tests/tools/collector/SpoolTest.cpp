@@ -143,6 +143,8 @@ TEST(Spool, AppendsFromManyThreadsAreAllKeptOnceAndAFullSpoolSaysSo) {
         ++taken;
     EXPECT_EQ(taken, 10);
     EXPECT_NE(error.find("the spool is full"), std::string::npos) << error;
+    EXPECT_FALSE(spool.HasRoom(big.size())) << "the collector can say so before reading a post";
+    EXPECT_TRUE(spool.HasRoom(10));
     Spool::Batch b = spool.Read(1, 1 << 20);
     ASSERT_EQ(b.rows, 1u) << "a row longer than the batch's bytes still comes out whole";
     EXPECT_EQ(b.body, big);
