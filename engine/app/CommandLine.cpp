@@ -447,7 +447,10 @@ int Boot(LaunchSettings& settings, const GameCommands& commands, App* app) {
         settings.remoteSettings = commands.remoteSettingsSource();
     // With no address this still loads the cached copy; a local file is read here, so its values
     // are in use from the first frame on.
-    EventOutbox::Start(settings.analyticsUrl);
+    EventOutbox::Settings delivery;
+    delivery.sender.url = settings.analyticsUrl;
+    if (commands.analyticsKey) delivery.sender.key = commands.analyticsKey();
+    EventOutbox::Start(delivery);
     RemoteSettings::Start(settings.remoteSettings);
     if (!options.recordScript.empty() && (!UsableRecordFile(options.recordScript, error) ||
                                           !Input::StartRecording(options.recordScript, error)))

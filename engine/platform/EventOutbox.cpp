@@ -213,7 +213,18 @@ const std::string& EventOutbox::SessionId() {
 }
 
 std::string EventOutbox::EventId(uint64_t sequence) {
-    return Current().installId + "-" + std::to_string(sequence);
+    // The session id is drawn at random at every start, so a copied data folder (a restored
+    // backup, saves synced to a second device) or a sequence block lost to a power cut cannot give
+    // two events one id; a row sent again keeps its id, so the store still merges true re-sends.
+    const OutboxState& s = Current();
+    std::string id;
+    id.reserve(s.installId.size() + s.sessionId.size() + 22);
+    id += s.installId;
+    id += '-';
+    id += s.sessionId;
+    id += '-';
+    id += std::to_string(sequence);
+    return id;
 }
 
 void EventOutbox::Append(std::string_view row) {
