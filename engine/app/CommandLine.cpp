@@ -10,6 +10,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/data/Content.h"
+#include "engine/data/Prefab.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AdNetwork.h"
@@ -400,6 +401,7 @@ int Boot(LaunchSettings& settings, const GameCommands& commands, App* app) {
 }
 
 void Shutdown() {
+    Prefab::DropReadAhead();
     Input::StopRecording();
     AudioBackend::Shutdown();
     Haptics::Shutdown();
