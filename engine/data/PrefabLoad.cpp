@@ -11,7 +11,14 @@ PrefabLoad::PrefabLoad(std::string path) : m_path(std::move(path)) {
     m_toRead.push_back(m_path);
 }
 
-PrefabLoad::~PrefabLoad() = default;
+PrefabLoad::~PrefabLoad() {
+    // A load given up part way leaves its document to be freed a share at a time by later loads.
+    PrefabCache& cache = PrefabCache::Get();
+    const bool was = cache.releaseLater;
+    cache.releaseLater = true;
+    m_build.reset();
+    cache.releaseLater = was;
+}
 
 void PrefabLoad::Complete(std::shared_ptr<const Prefab> result, std::string error) {
     m_result = std::move(result);
