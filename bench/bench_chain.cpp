@@ -6,11 +6,14 @@
 // input system as from the window. Each frame is timed as the game's --frame-times times it.
 // Target: every frame after the start-up frame under 1 ms headless (under 4 ms throttled).
 //
-//     bench_chain [--arcpark PATH] [--answers FILE] [--runs N] [--script FILE] [--frames FILE]
+//     bench_chain [--arcpark PATH] [--answers FILE] [--runs N] [--paced] [--script FILE] [--frames FILE]
 //
 // --arcpark: the program that solves the levels (default: beside this one); --answers: keep the
 // solver's answers in this file and use it when it is there (a throttled run then need not
-// solve); --runs: fresh processes (default 3); --script: write the pointer script played, to
+// solve); --runs: fresh processes (default 3); --paced: a frame every 1/60 s of real time, as on
+// a device, so that the reading worker has the real time it would have (the wait is not timed;
+// for throttled runs, where an unpaced run squeezes seconds of play into milliseconds); --script:
+// write the pointer script played, to
 // replay with `arcpark --headless --input FILE` and the --ads and --remote-settings files written
 // beside it; --frames: each frame at its best run, with what it was part of.
 #include "engine/app/App.h"
@@ -40,6 +43,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -119,13 +123,18 @@ struct FrameTime {
 
 class Chain {
 public:
-    explicit Chain(App& app) : m_app(app) {}
+    Chain(App& app, bool paced) : m_app(app), m_paced(paced), m_next(std::chrono::steady_clock::now()) {}
 
     std::vector<FrameTime> m_frames;
     std::string m_part = "start-up";
     bool m_failed = false;
 
     void Step() {
+        if (m_paced) {
+            // A frame every 1/60 s of real time, as a device shows them; the wait is not timed.
+            m_next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(m_next);
+        }
         const uint64_t frame = Time::FrameCount();
         const auto t0 = std::chrono::steady_clock::now();
         m_app.StepFrame(App::kHeadlessFrameTime);
@@ -294,6 +303,8 @@ public:
 
 private:
     App& m_app;
+    bool m_paced = false;
+    std::chrono::steady_clock::time_point m_next;
 };
 
 struct Worst {
@@ -366,7 +377,7 @@ std::vector<FrameTime> ReadFrames(const std::string& path) {
 
 /// Plays the chain once in this process; 0 when it went through.
 int PlayOnce(const std::map<int, std::vector<Answer>>& a, const fs::path& dir, const std::string& scriptOut,
-             const std::string& framesOut) {
+             const std::string& framesOut, bool paced) {
     // Rewarded videos of two seconds, always filled; no interstitial in the chain (their pacing
     // would hold the game's input for seconds at a time); SKIP after one restart.
     const fs::path files = scriptOut.empty() ? dir : fs::path(scriptOut).parent_path();
@@ -395,7 +406,7 @@ int PlayOnce(const std::map<int, std::vector<Answer>>& a, const fs::path& dir, c
             return code;
         }
         Time::UseSimulatedRealtime(true);
-        Chain chain(app);
+        Chain chain(app, paced);
         chain.Step(); // start-up
         auto won = [&](int level) {
             return chain.Park(a.at(level), 0) && chain.Won() && chain.CollectAndNext();
@@ -426,20 +437,30 @@ int main(int argc, char** argv) {
     std::string arcpark = (fs::path(argv[0]).parent_path() / "arcpark").string();
     std::string scriptOut, framesOut, answersIn, answersKept;
     int runs = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool paced = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--paced") {
+            paced = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "bench_chain: %s needs a value\n", flag.c_str());
+            return 2;
+        }
+        ++i;
         if (flag == "--arcpark") {
-            arcpark = argv[i + 1];
+            arcpark = argv[i];
         } else if (flag == "--script") {
-            scriptOut = fs::absolute(argv[i + 1]).string();
+            scriptOut = fs::absolute(argv[i]).string();
         } else if (flag == "--frames") {
-            framesOut = fs::absolute(argv[i + 1]).string();
+            framesOut = fs::absolute(argv[i]).string();
         } else if (flag == "--runs") {
-            runs = std::max(1, std::atoi(argv[i + 1]));
+            runs = std::max(1, std::atoi(argv[i]));
         } else if (flag == "--answers") {
-            answersKept = fs::absolute(argv[i + 1]).string();
+            answersKept = fs::absolute(argv[i]).string();
         } else if (flag == "--play") {
-            answersIn = argv[i + 1]; // one run, in a fresh process of its own
+            answersIn = argv[i]; // one run, in a fresh process of its own
         } else {
             std::fprintf(stderr,
                          "usage: bench_chain [--arcpark PATH] [--runs N] [--script FILE] [--frames FILE]\n");
@@ -449,7 +470,7 @@ int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / ("arcpark-bench-chain-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     if (!answersIn.empty()) {
-        const int code = PlayOnce(ReadAnswers(answersIn), dir, scriptOut, framesOut);
+        const int code = PlayOnce(ReadAnswers(answersIn), dir, scriptOut, framesOut, paced);
         fs::remove_all(dir);
         return code;
     }
@@ -478,6 +499,7 @@ int main(int argc, char** argv) {
         std::string command =
             std::string(argv[0]) + " --play " + answersFile.string() + " --frames " + frames;
         if (run == 0 && !scriptOut.empty()) command += " --script " + scriptOut;
+        if (paced) command += " --paced";
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "bench_chain: run %d of the chain failed\n", run + 1);
             return 1;
@@ -494,8 +516,8 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < best.size(); ++i)
             best[i].us = std::min(best[i].us, run[i].us);
     }
-    std::printf("chain of levels 1-%d headless, %d fresh processes (target: every frame under 1 ms)\n",
-                kLevels, runs);
+    std::printf("chain of levels 1-%d headless%s, %d fresh processes (target: every frame under 1 ms)\n",
+                kLevels, paced ? ", a frame every 1/60 s of real time" : "", runs);
     Report("each frame at its best run", best);
     for (size_t run = 0; run < played.size(); ++run)
         Report(("run " + std::to_string(run + 1)).c_str(), played[run]);
