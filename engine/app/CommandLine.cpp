@@ -10,6 +10,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/data/Content.h"
+#include "engine/data/Prefab.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AdNetwork.h"
@@ -221,6 +222,9 @@ int ParseCommandLine(int argc, const char* const* argv, LaunchSettings& out) {
                    "Write the last rendered frame as PNG (with --frames or --seconds)");
     cli.add_option("--input", options.inputScript, "Replay a script of timed pointer events");
     cli.add_option("--record", options.recordScript, "Record the pointer events of this session");
+    auto* frameTimesOption =
+        cli.add_option("--frame-times", options.frameTimesPath,
+                       "Write each frame's main-thread time to this file: frame number and microseconds");
     cli.add_flag("--dump-prefs", dumpPrefs, "Print every stored preference as JSON and quit");
     cli.add_flag("--version", version, "Print the version and quit");
     cli.add_flag("--check-content", checkContent,
@@ -318,6 +322,15 @@ int ParseCommandLine(int argc, const char* const* argv, LaunchSettings& out) {
         options.headless = true;
     }
     out.analyticsUrlGiven = analyticsOption->count() > 0;
+    if (frameTimesOption->count() && (solve || simulateOption->count()))
+        return Usage(
+            "--frame-times works only with a run of the game, not with --solve or --simulate-players");
+    if (frameTimesOption->count() && options.frameTimesPath.empty())
+        return Usage("--frame-times needs a file name");
+    for (const std::string* script : {&options.inputScript, &options.recordScript}) {
+        if (!options.frameTimesPath.empty() && !script->empty() && SameFile(*script, options.frameTimesPath))
+            return Usage("--frame-times names the file of --input or --record: it would be written over");
+    }
     if (solve) options.headless = true;
     if (!options.screenshotPath.empty()) {
         if (options.headless)
@@ -483,6 +496,8 @@ int Boot(LaunchSettings& settings, const GameCommands& commands, App* app) {
         }
         return commands.simulatePlayers(settings.simulation);
     }
+    if (!options.frameTimesPath.empty() && !app->WriteFrameTimes(options.frameTimesPath, error))
+        return Usage("--frame-times " + error);
     const SceneSource scene = settings.scene;
     if (!app->Start([scene](Scene& s, std::string& err) { return BuildScene(scene, s, err); }, error)) {
         std::fprintf(stderr, "arcpark: %s\n", error.c_str());
@@ -492,6 +507,7 @@ int Boot(LaunchSettings& settings, const GameCommands& commands, App* app) {
 }
 
 void Shutdown() {
+    Prefab::DropReadAhead();
     Input::StopRecording();
     AudioBackend::Shutdown();
     Haptics::Shutdown();

@@ -33,22 +33,33 @@ Registry& Types() {
 }
 const char* ArgKindName(ArgKind k) {
     switch (k) {
-    case ArgKind::None: return "no argument";
-    case ArgKind::Bool: return "a bool";
-    case ArgKind::Int: return "an int";
-    case ArgKind::Float: return "a float";
-    case ArgKind::String: return "a string";
+    case ArgKind::None:
+        return "no argument";
+    case ArgKind::Bool:
+        return "a bool";
+    case ArgKind::Int:
+        return "an int";
+    case ArgKind::Float:
+        return "a float";
+    case ArgKind::String:
+        return "a string";
     }
     return "?";
 }
 } // namespace
 
 const TypeInfo* TypeInfo::Base() const {
-    if (!m_base && m_baseType != std::type_index(typeid(void))) m_base = TypeRegistry::Find(m_baseType);
-    return m_base;
+    const TypeInfo* base = m_base.load(std::memory_order_relaxed);
+    if (!base && m_baseType != std::type_index(typeid(void))) {
+        base = TypeRegistry::Find(m_baseType);
+        m_base.store(base, std::memory_order_relaxed);
+    }
+    return base;
 }
 
-std::unique_ptr<Component> TypeInfo::Create() const { return m_create ? m_create() : nullptr; }
+std::unique_ptr<Component> TypeInfo::Create() const {
+    return m_create ? m_create() : nullptr;
+}
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {
     for (const TypeInfo* t = this; t; t = t->Base()) {
@@ -68,11 +79,16 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view name) const {
     return nullptr;
 }
 
-std::vector<const FieldInfo*> TypeInfo::AllFields() const {
-    std::vector<const FieldInfo*> out;
-    if (const TypeInfo* base = Base()) out = base->AllFields();
-    for (const FieldInfo& f : m_fields) out.push_back(&f);
-    return out;
+const std::vector<const FieldInfo*>& TypeInfo::AllFields() const {
+    // Copies read every field of every component: the list is made once, not per call.
+    if (!m_allFieldsListed) {
+        m_allFields.clear();
+        if (const TypeInfo* base = Base()) m_allFields = base->AllFields();
+        for (const FieldInfo& f : m_fields)
+            m_allFields.push_back(&f);
+        m_allFieldsListed = true;
+    }
+    return m_allFields;
 }
 
 bool TypeInfo::IsA(const TypeInfo& other) const {
@@ -90,7 +106,8 @@ bool TypeInfo::Call(Component& target, std::string_view method, const MethodArg&
     }
     ArgKind given = static_cast<ArgKind>(arg.index());
     if (given != m->arg) {
-        Log::Write(m_name + "." + m->name + " takes " + ArgKindName(m->arg) + ", was given " + ArgKindName(given));
+        Log::Write(m_name + "." + m->name + " takes " + ArgKindName(m->arg) + ", was given " +
+                   ArgKindName(given));
         return false;
     }
     m->call(target, arg);
@@ -173,7 +190,9 @@ const char* ObjectNameOf(ObjectId id) {
     return "<destroyed>";
 }
 
-ObjectId IdOf(const SceneObject* o) { return o ? o->Id() : ObjectId{}; }
+ObjectId IdOf(const SceneObject* o) {
+    return o ? o->Id() : ObjectId{};
+}
 
 } // namespace detail
 

@@ -5,6 +5,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Math.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,6 +90,7 @@ struct FieldInfo {
     std::function<void(void* dst, const void* src)> copy;
     std::function<void(void* obj, const RemapTable& table)> remap;
     std::function<nlohmann::json(const void* obj)> write;
+    bool namesTemplates = false; ///< its value is the path of a prefab file, or a list of them
 };
 
 struct MethodInfo {
@@ -109,8 +111,8 @@ public:
     /// Looks through the base types too.
     const FieldInfo* FindField(std::string_view name) const;
     const MethodInfo* FindMethod(std::string_view name) const;
-    /// Own fields after the base type's.
-    std::vector<const FieldInfo*> AllFields() const;
+    /// Own fields after the base type's; listed on the first call, once every type is registered.
+    const std::vector<const FieldInfo*>& AllFields() const;
     bool IsA(const TypeInfo& other) const;
 
     /// Calls a method by name; false with a log line when it is unknown or the argument does not fit.
@@ -122,7 +124,10 @@ private:
     std::string m_name;
     std::type_index m_type = typeid(void);
     std::type_index m_baseType = typeid(void);
-    mutable const TypeInfo* m_base = nullptr;
+    /// Atomic: the loader's reading worker looks fields up too.
+    mutable std::atomic<const TypeInfo*> m_base = nullptr;
+    mutable std::vector<const FieldInfo*> m_allFields;
+    mutable bool m_allFieldsListed = false;
     std::function<std::unique_ptr<Component>()> m_create;
     std::vector<FieldInfo> m_fields;
     std::vector<MethodInfo> m_methods;
@@ -377,7 +382,10 @@ public:
         f.write = [member](const void* obj) {
             return FieldTraits<M>::Write(Self(const_cast<void*>(obj))->*member);
         };
+        f.namesTemplates = std::is_same_v<M, std::shared_ptr<const Prefab>> ||
+                           std::is_same_v<M, std::vector<std::shared_ptr<const Prefab>>>;
         m_info.m_fields.push_back(std::move(f));
+        m_info.m_allFieldsListed = false;
         return *this;
     }
 
