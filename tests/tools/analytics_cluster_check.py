@@ -84,12 +84,18 @@ def file_ids(data_dirs):
 
 
 def wait_until(what, check, seconds):
+    """Waits for `check` to hold. A server that answers with an error (a replica restarted a
+    moment ago may not have attached its tables yet) has not caught up yet either."""
     deadline = time.monotonic() + seconds
+    last_error = None
     while time.monotonic() < deadline:
-        if check():
-            return True
+        try:
+            if check():
+                return True
+        except (urllib.error.URLError, ConnectionError) as e:
+            last_error = e
         time.sleep(0.25)
-    raise AssertionError(f"timed out: {what}")
+    raise AssertionError(f"timed out: {what}" + (f" (last answer: {last_error})" if last_error else ""))
 
 
 def cluster_state(folder):
