@@ -2,9 +2,7 @@
 
 #include "car/Hero.h"
 #include "effects/EffectProc.h"
-#include "effects/FxRotateX.h"
-#include "effects/FxRotateY.h"
-#include "effects/FxRotateZ.h"
+#include "effects/FxRotate.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "services/SoundsMan.h"
@@ -54,7 +52,7 @@ void PropsEffects::OnTriggerEnter(Collider& other) {
     if (!proc) proc = EffectProc::GetProc(&GetSceneObject());
     proc->ClearEffects();
     const Vec3 e = GetTransform().EulerAngles();
-    proc->AddEffect(std::make_unique<FxRotateX>(e.x, e.x + turn.x, false, 0.2f, true));
-    proc->AddEffect(std::make_unique<FxRotateY>(e.y, e.y + turn.y, false, 0.2f, true));
-    proc->AddEffect(std::make_unique<FxRotateZ>(e.z, e.z + turn.z, false, 0.2f, true));
+    proc->AddEffect(std::make_unique<FxRotate>(FxRotate::X, e.x, e.x + turn.x, false, 0.2f, true));
+    proc->AddEffect(std::make_unique<FxRotate>(FxRotate::Y, e.y, e.y + turn.y, false, 0.2f, true));
+    proc->AddEffect(std::make_unique<FxRotate>(FxRotate::Z, e.z, e.z + turn.z, false, 0.2f, true));
 }

@@ -2,7 +2,7 @@
 // Target: under 0.3 ms per frame.
 #include "effects/EffectProc.h"
 #include "effects/FxMoveTo.h"
-#include "effects/FxRotateY.h"
+#include "effects/FxRotate.h"
 #include "effects/FxScale.h"
 #include "engine/app/App.h"
 #include "engine/core/Scene.h"
@@ -19,7 +19,7 @@ void BuildAnimatedObjects(Scene& scene, int count) {
         // Long enough to keep running through the whole measurement; a move and a turn run
         // beside a scale that closes the group.
         proc->AddEffect(std::make_unique<FxMoveTo>(Vec3(i, 5, 0), false, 1e6f, true));
-        proc->AddEffect(std::make_unique<FxRotateY>(0, 720, true, 1e6f, true));
+        proc->AddEffect(std::make_unique<FxRotate>(FxRotate::Y, 0, 720, true, 1e6f, true));
         proc->AddEffect(std::make_unique<FxScale>(1.0f, 2.0f, 1e6f, false));
     }
 }

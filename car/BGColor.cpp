@@ -14,18 +14,9 @@ namespace {
 constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kBlack{0, 0, 0, 1};
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
+// Lenient where Color::FromHex is strict: a missing or broken pair reads as 0.
 float Pair(const std::string& s, size_t at) {
-    if (at + 1 >= s.size()) return 0;
-    const int hi = HexDigit(s[at]), lo = HexDigit(s[at + 1]);
-    if (hi < 0 || lo < 0) return 0;
-    return static_cast<float>(hi * 16 + lo) / 255.0f;
+    return static_cast<float>(std::max(Color::HexPair(s, at), 0)) / 255.0f;
 }
 
 void RemoveAll(std::string& s, std::string_view what) {

@@ -1,8 +1,7 @@
 #include "ui/BuyItemButton.h"
 
 #include "effects/EffectProc.h"
-#include "effects/FxRotateY.h"
-#include "effects/FxRotateZ.h"
+#include "effects/FxRotate.h"
 #include "effects/FxScale.h"
 #include "game/Game.h"
 #include "persistence/Stats.h"
@@ -66,7 +65,7 @@ void BuyItemButton::UpdateButton() {
         EffectProc* proc = EffectProc::GetProc(m_itemRoot.Get());
         proc->ClearEffects();
         const float from = m_itemRoot->GetTransform().LocalEulerAngles().y;
-        proc->AddEffect(std::make_unique<FxRotateY>(from, m_rootStartAngleY, true, 0.2f, false));
+        proc->AddEffect(std::make_unique<FxRotate>(FxRotate::Y, from, m_rootStartAngleY, true, 0.2f, false));
     }
 }
 
@@ -91,10 +90,10 @@ void BuyItemButton::OnClickBuyJetPack() {
         // The price shakes: this is what stands between the player and the car.
         EffectProc* price = EffectProc::GetProc(m_priceObj.Get());
         price->ClearEffects();
-        price->AddEffect(std::make_unique<FxRotateZ>(0.0f, 10.0f, true, 0.05f, false));
-        price->AddEffect(std::make_unique<FxRotateZ>(10.0f, -10.0f, true, 0.1f, false));
-        price->AddEffect(std::make_unique<FxRotateZ>(-10.0f, 6.0f, true, 0.08f, false));
-        price->AddEffect(std::make_unique<FxRotateZ>(6.0f, 0.0f, true, 0.06f, false));
+        price->AddEffect(std::make_unique<FxRotate>(FxRotate::Z, 0.0f, 10.0f, true, 0.05f, false));
+        price->AddEffect(std::make_unique<FxRotate>(FxRotate::Z, 10.0f, -10.0f, true, 0.1f, false));
+        price->AddEffect(std::make_unique<FxRotate>(FxRotate::Z, -10.0f, 6.0f, true, 0.08f, false));
+        price->AddEffect(std::make_unique<FxRotate>(FxRotate::Z, 6.0f, 0.0f, true, 0.06f, false));
     }
     if (shop) shop->ShowLockedHint(m_price - stats.coins());
     if (!shop || !shop->m_bthFree) return;

@@ -1,7 +1,7 @@
 #include "ui/GameUI.h"
 
 #include "effects/EffectProc.h"
-#include "effects/FxRotateZ.h"
+#include "effects/FxRotate.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Prefab.h"
@@ -126,7 +126,7 @@ void GameUI::SkipBtnAnim() {
     if (Random::Range(0, 100) >= 80) return;
     EffectProc* proc = m_btnSkip->GetComponent<EffectProc>();
     if (!proc || proc->HasEffects()) return;
-    proc->AddEffect(std::make_unique<FxRotateZ>(0.0f, 15.0f, true, 0.13f, false));
-    proc->AddEffect(std::make_unique<FxRotateZ>(15.0f, -8.0f, true, 0.12f, false));
-    proc->AddEffect(std::make_unique<FxRotateZ>(-8.0f, 0.0f, true, 0.10f, false));
+    proc->AddEffect(std::make_unique<FxRotate>(FxRotate::Z, 0.0f, 15.0f, true, 0.13f, false));
+    proc->AddEffect(std::make_unique<FxRotate>(FxRotate::Z, 15.0f, -8.0f, true, 0.12f, false));
+    proc->AddEffect(std::make_unique<FxRotate>(FxRotate::Z, -8.0f, 0.0f, true, 0.10f, false));
 }

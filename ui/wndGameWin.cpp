@@ -2,7 +2,7 @@
 
 #include "actors/CoinsUI.h"
 #include "effects/EffectProc.h"
-#include "effects/FxRotateY.h"
+#include "effects/FxRotate.h"
 #include "effects/FxScale.h"
 #include "effects/FxScaleTo.h"
 #include "engine/core/Scene.h"
@@ -306,10 +306,10 @@ void wndGameWin::FlyComplete(int addcoins) {
     EffectProc* proc = EffectProc::GetProc(m_unlockedCar.Get());
     if (m_isCarUnlocked) {
         m_carRotated = true;
-        proc->AddEffect(std::make_unique<FxRotateY>(0.0f, 360.0f, true, 0.4f, false));
+        proc->AddEffect(std::make_unique<FxRotate>(FxRotate::Y, 0.0f, 360.0f, true, 0.4f, false));
         proc->AddEffect(std::make_unique<FxScale>(Vec3(1), Vec3(1.1f, 1.0f, 1.1f), 0.1f, false));
         proc->AddEffect(std::make_unique<FxScaleTo>(Vec3(1), 0.1f, false));
-        proc->AddEffect(std::make_unique<FxRotateY>(0.0f, 7200.0f, true, 99.0f, false));
+        proc->AddEffect(std::make_unique<FxRotate>(FxRotate::Y, 0.0f, 7200.0f, true, 99.0f, false));
         Vibro::Medium();
         SoundsMan::Play("car_unlock", 0.5f);
     } else {

@@ -26,6 +26,7 @@ namespace {
 struct Registry {
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName;
     std::unordered_map<std::type_index, TypeInfo*> byType;
+    std::map<std::string, const TypeInfo*, std::less<>> byOldName;
 };
 Registry& Types() {
     static Registry r;
@@ -65,6 +66,11 @@ const FieldInfo* TypeInfo::FindField(std::string_view name) const {
     for (const TypeInfo* t = this; t; t = t->Base()) {
         for (const FieldInfo& f : t->m_fields) {
             if (f.name == name) return &f;
+        }
+    }
+    for (const TypeInfo* t = this; t; t = t->Base()) {
+        for (const auto& [oldName, current] : t->m_oldFieldNames) {
+            if (oldName == name) return FindField(current);
         }
     }
     return nullptr;
@@ -115,9 +121,14 @@ bool TypeInfo::Call(Component& target, std::string_view method, const MethodArg&
 }
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) {
-    auto& r = Types().byName;
-    auto it = r.find(name);
-    return it == r.end() ? nullptr : it->second.get();
+    Registry& r = Types();
+    if (auto it = r.byName.find(name); it != r.byName.end()) return it->second.get();
+    auto old = r.byOldName.find(name);
+    return old == r.byOldName.end() ? nullptr : old->second;
+}
+
+void TypeRegistry::AddOldName(std::string oldName, const TypeInfo& info) {
+    Types().byOldName[std::move(oldName)] = &info;
 }
 
 const TypeInfo* TypeRegistry::Find(std::type_index type) {

@@ -108,7 +108,7 @@ public:
     const TypeInfo* Base() const;
     std::unique_ptr<Component> Create() const;
 
-    /// Looks through the base types too.
+    /// Looks through the base types too, and takes a field's old spelling for it.
     const FieldInfo* FindField(std::string_view name) const;
     const MethodInfo* FindMethod(std::string_view name) const;
     /// Own fields after the base type's; listed on the first call, once every type is registered.
@@ -131,6 +131,8 @@ private:
     std::function<std::unique_ptr<Component>()> m_create;
     std::vector<FieldInfo> m_fields;
     std::vector<MethodInfo> m_methods;
+    /// Old spelling → current name, so that level files written before a rename still load.
+    std::vector<std::pair<std::string, std::string>> m_oldFieldNames;
 };
 
 class TypeRegistry {
@@ -138,6 +140,8 @@ public:
     static const TypeInfo* Find(std::string_view name);
     static const TypeInfo* Find(std::type_index type);
     template <class T> static const TypeInfo* Of() { return Find(std::type_index(typeid(T))); }
+    /// Content naming a type by an old spelling gets the type itself.
+    static void AddOldName(std::string oldName, const TypeInfo& info);
     /// Registers T under the name and runs T::Reflect; used by REGISTER_TYPE.
     template <class T> static const TypeInfo& Register(std::string name);
 
@@ -366,6 +370,17 @@ public:
         static_assert(std::is_base_of_v<B, T>);
         m_info.m_baseType = std::type_index(typeid(B));
         m_info.m_base = TypeRegistry::Of<B>();
+        return *this;
+    }
+
+    /// A type's old spelling, still read from content.
+    TypeBuilder& OldName(std::string oldName) {
+        TypeRegistry::AddOldName(std::move(oldName), m_info);
+        return *this;
+    }
+    /// A field's old spelling, still read from content (written under its current name).
+    TypeBuilder& OldField(std::string oldName, std::string name) {
+        m_info.m_oldFieldNames.emplace_back(std::move(oldName), std::move(name));
         return *this;
     }
 

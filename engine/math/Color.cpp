@@ -16,14 +16,20 @@ int HexDigit(char c) {
 }
 } // namespace
 
+int Color::HexPair(std::string_view text, size_t at) {
+    if (at + 1 >= text.size()) return -1;
+    const int hi = HexDigit(text[at]), lo = HexDigit(text[at + 1]);
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
 std::optional<Color> Color::FromHex(std::string_view hex) {
     if (!hex.empty() && hex[0] == '#') hex.remove_prefix(1);
     if (hex.size() != 6 && hex.size() != 8) return std::nullopt;
     float c[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < hex.size() / 2; ++i) {
-        int hi = HexDigit(hex[2 * i]), lo = HexDigit(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        c[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
+        const int byte = HexPair(hex, 2 * i);
+        if (byte < 0) return std::nullopt;
+        c[i] = static_cast<float>(byte) / 255.0f;
     }
     return Color(c[0], c[1], c[2], c[3]);
 }

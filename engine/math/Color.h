@@ -23,6 +23,9 @@ struct Color {
     static Color Lerp(const Color& a, const Color& b, float t);
     /// "#RRGGBB" or "#RRGGBBAA" (the '#' optional); nothing when malformed.
     static std::optional<Color> FromHex(std::string_view hex);
+    /// The byte written as two hexadecimal digits at `at` of `text`, 0 to 255; -1 when the text is
+    /// too short there or a digit is not hexadecimal. Both colour readers are built on it.
+    static int HexPair(std::string_view text, size_t at);
     std::string ToHex() const;
 
     friend bool operator==(const Color&, const Color&) = default;

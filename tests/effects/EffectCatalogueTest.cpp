@@ -10,10 +10,8 @@
 #include "effects/FxOpacity.h"
 #include "effects/FxPlaySound.h"
 #include "effects/FxRotateQ.h"
-#include "effects/FxRotateX.h"
+#include "effects/FxRotate.h"
 #include "effects/FxRotateXYZ.h"
-#include "effects/FxRotateY.h"
-#include "effects/FxRotateZ.h"
 #include "effects/FxScale.h"
 #include "effects/FxScaleLoop.h"
 #include "effects/FxScaleTo.h"
@@ -162,16 +160,16 @@ const KindCase kKinds[] = {
          return std::make_unique<FxRotateQ>(Math::Identity(), Math::Euler(30, 0, 0), true, 0.3f, false);
      },
      0.3f, [](Parts& p) { ExpectRotation(p.obj->GetTransform().LocalRotation(), Math::Euler(30, 0, 0)); }},
-    {"rotate x local", [](Parts&) { return std::make_unique<FxRotateX>(0, 30, true, 0.2f, false); }, 0.2f,
+    {"rotate x local", [](Parts&) { return std::make_unique<FxRotate>(FxRotate::X, 0, 30, true, 0.2f, false); }, 0.2f,
      [](Parts& p) {
          ExpectVec(p.obj->GetTransform().LocalEulerAngles(), {30, 0, 0});
      }},
-    {"rotate y world", [](Parts&) { return std::make_unique<FxRotateY>(0, 120, false, 0.2f, false); }, 0.2f,
+    {"rotate y world", [](Parts&) { return std::make_unique<FxRotate>(FxRotate::Y, 0, 120, false, 0.2f, false); }, 0.2f,
      [](Parts& p) {
          ExpectVec(p.obj->GetTransform().EulerAngles(), {0, 120, 0});
      }},
     {"rotate z local, negative",
-     [](Parts&) { return std::make_unique<FxRotateZ>(0, -40, true, 0.2f, false); }, 0.2f,
+     [](Parts&) { return std::make_unique<FxRotate>(FxRotate::Z, 0, -40, true, 0.2f, false); }, 0.2f,
      [](Parts& p) {
          ExpectVec(p.obj->GetTransform().LocalEulerAngles(), {0, 0, 320});
      }},
@@ -288,7 +286,7 @@ TEST_F(EffectCatalogue, MoveTakesItsStartWhenReachedNotWhenQueued) {
 }
 
 TEST_F(EffectCatalogue, TwentyTurnsOverNinetyNineSecondsFastestFirst) {
-    proc->AddEffect(std::make_unique<FxRotateY>(0, 7200, true, 99, false));
+    proc->AddEffect(std::make_unique<FxRotate>(FxRotate::Y, 0, 7200, true, 99, false));
     float turned = 0;
     float previous = 0;
     float at10 = 0, at50 = 0;
@@ -306,8 +304,8 @@ TEST_F(EffectCatalogue, TwentyTurnsOverNinetyNineSecondsFastestFirst) {
 }
 
 TEST_F(EffectCatalogue, SingleAxisRotationsOnOneObjectKeepEachOthersAxis) {
-    proc->AddEffect(std::make_unique<FxRotateX>(0, 30, true, 0.3f, true));
-    proc->AddEffect(std::make_unique<FxRotateY>(0, 60, true, 0.5f, false));
+    proc->AddEffect(std::make_unique<FxRotate>(FxRotate::X, 0, 30, true, 0.3f, true));
+    proc->AddEffect(std::make_unique<FxRotate>(FxRotate::Y, 0, 60, true, 0.5f, false));
     RunUntilDone();
     ExpectVec(obj->GetTransform().LocalEulerAngles(), {30, 60, 0});
 }

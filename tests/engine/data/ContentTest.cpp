@@ -55,7 +55,9 @@ public:
             .Field("m_point", &Probe::m_point)
             .Field("m_template", &Probe::m_template)
             .Field("m_list", &Probe::m_list)
-            .Field("m_entries", &Probe::m_entries);
+            .Field("m_entries", &Probe::m_entries)
+            .OldName("Probbe")
+            .OldField("m_sped", "m_speed");
     }
 };
 REGISTER_TYPE(Probe);
@@ -128,6 +130,22 @@ TEST_F(ContentFiles, ReadsEveryFieldKind) {
     EXPECT_EQ(p->m_awakeCount, 1);
     EXPECT_EQ(c->GetComponent<Probe>()->m_awakeCount, 0) << "inactive parent: not created yet";
     EXPECT_FALSE(c->GetComponent<Probe>()->Enabled());
+}
+
+// Level files written before a type or field was renamed still load, into the renamed ones.
+TEST_F(ContentFiles, OldSpellingsReadAsTheCurrentNames) {
+    std::string error;
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "A", "components": [{"type": "Probbe", "m_sped": 4}]},
+                                     {"name": "B", "components": [{"type": "Probe", "m_sped": 5}]}]})",
+                     error))
+        << error;
+    for (const auto& [name, speed] : {std::pair{"A", 4.0f}, std::pair{"B", 5.0f}}) {
+        auto* p = runner.GetScene().Find(name)->GetComponent<Probe>();
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_FLOAT_EQ(p->m_speed, speed) << name;
+    }
+    EXPECT_FALSE(Load(R"({"objects": [{"components": [{"type": "Probe", "m_spd": 1}]}]})", error));
+    EXPECT_NE(error.find("m_spd: unknown field of Probe"), std::string::npos) << error;
 }
 
 TEST_F(ContentFiles, BrokenFilesNameFilePointerAndFault) {
