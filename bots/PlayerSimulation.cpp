@@ -1,5 +1,6 @@
-#include "game/PlayerSimulation.h"
+#include "bots/PlayerSimulation.h"
 
+#include "bots/SolverLines.h"
 #include "engine/app/App.h"
 #include "engine/core/Application.h"
 #include "engine/core/Random.h"
@@ -16,7 +17,6 @@
 #include "engine/ui/UILayout.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
-#include "game/SolverLines.h"
 #include "persistence/GameClock.h"
 #include "persistence/Stats.h"
 
@@ -310,6 +310,8 @@ bool SolveInto(const fs::path& base, const std::string& path, std::string& error
         ::dup2(err, 2);
         const char* argv[] = {"arcpark",    "--solve",    "--content", content.c_str(),
                               "--data-dir", data.c_str(), nullptr};
+        // Bound at start, as `arcpark --solve` starts it: its tries fork without unused libraries.
+        ::setenv("LD_BIND_NOW", "1", 1);
         ::execv("/proc/self/exe", const_cast<char* const*>(argv));
         ::_exit(127);
     }
