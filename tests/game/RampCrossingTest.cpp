@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "game/GameSceneFixture.h"
 
-#include "game/LevelSolver.h"
+#include "bots/LevelSolver.h"
 
 #include <string>
 

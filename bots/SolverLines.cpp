@@ -1,4 +1,4 @@
-#include "game/SolverLines.h"
+#include "bots/SolverLines.h"
 
 #include <fstream>
 #include <regex>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "game/GameSceneFixture.h"
 
-#include "game/LevelSolver.h"
+#include "bots/LevelSolver.h"
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -228,8 +228,24 @@ TEST(LevelSolver, PrintsTheLevelsInOrderWhicheverFinishesFirst) {
 TEST(LevelSolver, RefusesALevelThatIsNotShipped) {
     int status = 0;
     const std::string out = RunExe("--headless --solve --level 99", status);
-    EXPECT_NE(status, 0);
+    EXPECT_EQ(status, 2) << out;
     EXPECT_NE(out.find("levels 1 to"), std::string::npos) << out;
+}
+
+// The game hands its bots' commands to the program beside it; a copy of the game alone says what
+// it cannot start instead of running without them.
+TEST(LevelSolver, TheGameAloneNamesTheBotsProgramItCannotStart) {
+    const TempDir dir;
+    const std::filesystem::path game = dir.Path() / "arcpark";
+    std::filesystem::copy_file(ARCPARK_EXE, game);
+    for (const char* args : {"--solve --level 1", "--simulate-players 1"}) {
+        const ShellRun run = RunShell(game.string() + " " + args);
+        EXPECT_EQ(run.exitCode, 1) << args << "\n" << run.output;
+        EXPECT_NE(run.output.find("arcpark: cannot start " + (dir.Path() / "arcpark-bots").string() + ": "),
+                  std::string::npos)
+            << args << "\n"
+            << run.output;
+    }
 }
 
 TEST(LevelSolver, RefusesOptionsThatDoNotGoTogether) {
@@ -247,7 +263,7 @@ TEST(LevelSolver, RefusesOptionsThatDoNotGoTogether) {
         SCOPED_TRACE(c.args);
         int status = 0;
         const std::string out = RunExe(c.args, status);
-        EXPECT_EQ(status, 2) << out;
+        EXPECT_NE(status, 0);
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
     }
 }

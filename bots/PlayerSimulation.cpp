@@ -1,5 +1,6 @@
-#include "game/PlayerSimulation.h"
+#include "bots/PlayerSimulation.h"
 
+#include "bots/SolverLines.h"
 #include "engine/app/App.h"
 #include "engine/core/Application.h"
 #include "engine/core/Random.h"
@@ -16,7 +17,6 @@
 #include "engine/ui/UILayout.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
-#include "game/SolverLines.h"
 #include "persistence/GameClock.h"
 #include "persistence/Stats.h"
 
@@ -232,6 +232,42 @@ struct Totals {
     int sessions = 0;
 };
 
+/// Starts the game on the simulated calendar at `start`, from the player's own data folder, with
+/// the session's own seed.
+void StartSession(const PlayerSimulation::Options& o, const fs::path& folder, GameClock::TimePoint start,
+                  uint32_t seed) {
+    Stats::Reset();
+    Preferences::Close();
+    DataDir::Set(folder);
+    Preferences::Open(folder);
+    GameClock::SetSource([start] {
+        return start + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                           std::chrono::duration<double>(Time::TimeSinceStartPrecise()));
+    });
+    Time::Reset();
+    Time::UseSimulatedRealtime(true);
+    Random::Seed(o.seed ^ seed);
+    Input::Reset();
+}
+
+/// One session of the player: the game from its main menu, a few shots; false when the game
+/// cannot start.
+bool PlaySession(Player& player, const SolverLines& solution) {
+    App app;
+    std::string error;
+    if (!app.Start([](Scene& scene,
+                      std::string& err) { return SceneLoader::LoadScene("scenes/game.json", scene, err); },
+                   error)) {
+        std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+        return false;
+    }
+    RunUntil(app, 0.6f, [] { return false; });
+    Tap(app, "UI/MainMenu/Play");
+    Session session(app, player, solution);
+    session.Play(std::uniform_int_distribution<int>(6, 20)(player.rng));
+    return true;
+}
+
 void PlayPlayer(const PlayerSimulation::Options& o, const fs::path& base, int index,
                 const SolverLines& solution, Totals& totals) {
     Player player = MakePlayer(o.seed, index, o.days);
@@ -248,34 +284,8 @@ void PlayPlayer(const PlayerSimulation::Options& o, const fs::path& base, int in
         for (int s = 0; s < sessionsToday; ++s) {
             const GameClock::TimePoint start = CalendarStart() + std::chrono::hours(24 * day) +
                                                std::chrono::minutes(static_cast<int>(player.Uniform(0, 600)));
-            Stats::Reset();
-            Preferences::Close();
-            DataDir::Set(folder);
-            Preferences::Open(folder);
-            GameClock::SetSource([start] {
-                return start + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                   std::chrono::duration<double>(Time::TimeSinceStartPrecise()));
-            });
-            Time::Reset();
-            Time::UseSimulatedRealtime(true);
-            Random::Seed(o.seed ^ static_cast<uint32_t>(index * 7919 + day * 131 + s));
-            Input::Reset();
-            {
-                App app;
-                std::string error;
-                if (!app.Start(
-                        [](Scene& scene, std::string& err) {
-                            return SceneLoader::LoadScene("scenes/game.json", scene, err);
-                        },
-                        error)) {
-                    std::fprintf(stderr, "arcpark: %s\n", error.c_str());
-                    return;
-                }
-                RunUntil(app, 0.6f, [] { return false; });
-                Tap(app, "UI/MainMenu/Play");
-                Session session(app, player, solution);
-                session.Play(std::uniform_int_distribution<int>(6, 20)(player.rng));
-            }
+            StartSession(o, folder, start, static_cast<uint32_t>(index * 7919 + day * 131 + s));
+            if (!PlaySession(player, solution)) return;
             // The session is over: what it logged goes out before the next player's starts.
             EventOutbox::Flush(std::chrono::seconds(10));
             ++totals.sessions;
@@ -310,6 +320,8 @@ bool SolveInto(const fs::path& base, const std::string& path, std::string& error
         ::dup2(err, 2);
         const char* argv[] = {"arcpark",    "--solve",    "--content", content.c_str(),
                               "--data-dir", data.c_str(), nullptr};
+        // Bound at start, as `arcpark --solve` starts it: its tries fork without unused libraries.
+        ::setenv("LD_BIND_NOW", "1", 1);
         ::execv("/proc/self/exe", const_cast<char* const*>(argv));
         ::_exit(127);
     }
@@ -355,37 +367,42 @@ int RunJobs(const PlayerSimulation::Options& o) {
     return result;
 }
 
+/// The file of the drags the players aim at: `--solution`, or the levels solved first into the
+/// simulation's folder (by the first of the jobs only). Empty when the solve failed.
+std::string SolutionFile(const PlayerSimulation::Options& o, const fs::path& base) {
+    if (!o.solution.empty()) return o.solution;
+    // Solved once per run, by the solver's own command line; the other jobs get the file.
+    std::error_code ec;
+    fs::create_directories(base, ec);
+    const std::string path = (base / "solve.txt").string();
+    if (o.shareCount != 1) return path;
+    std::fprintf(stderr, "arcpark: solving the levels first (give --solution to skip this)\n");
+    std::string error;
+    if (SolveInto(base, path, error)) return path;
+    std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+    return "";
+}
+
+/// A fresh start: the same seed plays the same games.
+void RemovePlayers(const fs::path& base) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(base, ec))
+        if (entry.path().filename().string().rfind("player-", 0) == 0) fs::remove_all(entry.path(), ec);
+}
+
 } // namespace
 
 int PlayerSimulation::Run(const Options& o) {
     const fs::path base = DataDir::Path() / "simulation";
-    std::string solutionPath = o.solution;
-    if (solutionPath.empty()) {
-        // Solved once per run, by the solver's own command line; the other jobs get the file.
-        std::error_code ec;
-        fs::create_directories(base, ec);
-        solutionPath = (base / "solve.txt").string();
-        if (o.shareCount == 1) {
-            std::fprintf(stderr, "arcpark: solving the levels first (give --solution to skip this)\n");
-            std::string error;
-            if (!SolveInto(base, solutionPath, error)) {
-                std::fprintf(stderr, "arcpark: %s\n", error.c_str());
-                return 1;
-            }
-        }
-    }
+    const std::string solutionPath = SolutionFile(o, base);
+    if (solutionPath.empty()) return 1;
     SolverLines solution;
     std::string error;
     if (!solution.Read(solutionPath, error)) {
         std::fprintf(stderr, "arcpark: %s\n", error.c_str());
         return 2;
     }
-    if (o.shareCount == 1) {
-        // A fresh start: the same seed plays the same games.
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(base, ec))
-            if (entry.path().filename().string().rfind("player-", 0) == 0) fs::remove_all(entry.path(), ec);
-    }
+    if (o.shareCount == 1) RemovePlayers(base);
     if (o.jobs > 1 && o.shareCount == 1) {
         Options share = o;
         if (o.solution.empty()) share.command.insert(share.command.end(), {"--solution", solutionPath});

@@ -40,10 +40,6 @@ public:
     /// Plays one shot at stage `stage` of level `level` from a fresh copy of the level continued at
     /// that stage, in this process.
     static Outcome Try(int level, int stage, const Drag& drag, std::string& error);
-    /// Starts this program again, the same command line, with every symbol bound at start when it
-    /// is to solve: only then may the tries fork without the libraries they never call. Returns
-    /// when there is nothing to do or the start fails.
-    static void BindSymbolsForTries(int argc, char** argv);
 };
 
 /// The command line's hook into the solver.
