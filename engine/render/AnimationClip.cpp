@@ -25,6 +25,61 @@ void Locate(const std::vector<AnimationClip::Key>& keys, float time, size_t& lo,
     float span = keys[lo + 1].time - keys[lo].time;
     f = span > 0 ? (time - keys[lo].time) / span : 1;
 }
+
+/// Where content is wrong and how.
+struct Fault {
+    std::string where, what;
+};
+
+const char* const kPropertyExpected = "expected \"position\", \"rotation\" or \"scale\"";
+
+bool ReadProperty(const nlohmann::json& cj, const std::string& at, AnimationClip::Property& property,
+                  Fault& fault) {
+    if (!cj.contains("property") || !cj["property"].is_string())
+        return fault = {at + "/property", kPropertyExpected}, false;
+    const std::string& prop = cj["property"].get_ref<const std::string&>();
+    if (prop == "position") {
+        property = AnimationClip::Property::Position;
+    } else if (prop == "rotation") {
+        property = AnimationClip::Property::Rotation;
+    } else if (prop == "scale") {
+        property = AnimationClip::Property::Scale;
+    } else {
+        return fault = {at + "/property", kPropertyExpected}, false;
+    }
+    return true;
+}
+
+/// The curve's [time, x, y, z] keys, never none, in time order.
+bool ReadKeys(const nlohmann::json& cj, const std::string& at, std::vector<AnimationClip::Key>& out,
+              Fault& fault) {
+    if (!cj.contains("keys") || !cj["keys"].is_array() || cj["keys"].empty())
+        return fault = {at + "/keys", "expected an array of [time, x, y, z] keys"}, false;
+    const auto& keys = cj["keys"];
+    for (size_t k = 0; k < keys.size(); ++k) {
+        auto keyAt = [&] { return at + "/keys/" + std::to_string(k); }; // only for a fault
+        float vals[4];
+        FieldError ke;
+        if (!detail::ReadVecN(keys[k], vals, 4, ke))
+            return fault = {keyAt() + ke.pointer, "expected [time, x, y, z]"}, false;
+        if (vals[0] < 0) return fault = {keyAt(), "a key's time may not be negative"}, false;
+        AnimationClip::Key key{
+            vals[0], {vals[1], vals[2], vals[3]}, Math::Euler(Vec3(vals[1], vals[2], vals[3]))};
+        if (!out.empty() && key.time < out.back().time)
+            return fault = {keyAt(), "keys must be in time order"}, false;
+        out.push_back(key);
+    }
+    return true;
+}
+
+bool ReadCurve(const nlohmann::json& cj, const std::string& at, AnimationClip::Curve& curve, Fault& fault) {
+    if (!cj.is_object()) return fault = {at, "expected {\"path\", \"property\", \"keys\"}"}, false;
+    if (cj.contains("path")) {
+        if (!cj["path"].is_string()) return fault = {at + "/path", "expected a path of child names"}, false;
+        curve.path = cj["path"].get<std::string>();
+    }
+    return ReadProperty(cj, at, curve.property, fault) && ReadKeys(cj, at, curve.keys, fault);
+}
 } // namespace
 
 Vec3 AnimationClip::SampleVector(const Curve& curve, float time) {
@@ -70,41 +125,10 @@ AnimationClip::FromJson(std::string_view name, const nlohmann::json& value, std:
         const auto& curves = value["curves"];
         if (!curves.is_array()) return fail("/curves", "expected an array");
         for (size_t c = 0; c < curves.size(); ++c) {
-            const std::string at = "/curves/" + std::to_string(c);
-            const auto& cj = curves[c];
-            if (!cj.is_object()) return fail(at, "expected {\"path\", \"property\", \"keys\"}");
             Curve curve;
-            if (cj.contains("path")) {
-                if (!cj["path"].is_string()) return fail(at + "/path", "expected a path of child names");
-                curve.path = cj["path"].get<std::string>();
-            }
-            if (!cj.contains("property") || !cj["property"].is_string())
-                return fail(at + "/property", "expected \"position\", \"rotation\" or \"scale\"");
-            const std::string& prop = cj["property"].get_ref<const std::string&>();
-            if (prop == "position") {
-                curve.property = Property::Position;
-            } else if (prop == "rotation") {
-                curve.property = Property::Rotation;
-            } else if (prop == "scale") {
-                curve.property = Property::Scale;
-            } else {
-                return fail(at + "/property", "expected \"position\", \"rotation\" or \"scale\"");
-            }
-            if (!cj.contains("keys") || !cj["keys"].is_array() || cj["keys"].empty())
-                return fail(at + "/keys", "expected an array of [time, x, y, z] keys");
-            const auto& keys = cj["keys"];
-            for (size_t k = 0; k < keys.size(); ++k) {
-                float vals[4];
-                FieldError ke;
-                if (!detail::ReadVecN(keys[k], vals, 4, ke))
-                    return fail(at + "/keys/" + std::to_string(k) + ke.pointer, "expected [time, x, y, z]");
-                if (vals[0] < 0)
-                    return fail(at + "/keys/" + std::to_string(k), "a key's time may not be negative");
-                Key key{vals[0], {vals[1], vals[2], vals[3]}, Math::Euler(Vec3(vals[1], vals[2], vals[3]))};
-                if (!curve.keys.empty() && key.time < curve.keys.back().time)
-                    return fail(at + "/keys/" + std::to_string(k), "keys must be in time order");
-                curve.keys.push_back(key);
-            }
+            Fault fault;
+            if (!ReadCurve(curves[c], "/curves/" + std::to_string(c), curve, fault))
+                return fail(fault.where, fault.what);
             clip->m_length = std::max(clip->m_length, curve.keys.back().time);
             clip->m_curves.push_back(std::move(curve));
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/render/RenderStats.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,16 +13,12 @@ struct Color;
 struct UIDrawList;
 
 /// Draws a scene and the user interface with OpenGL 3.3 core. Needs a current GL context for
-/// its whole life (the window's); every GL call of the engine happens inside it.
+/// its whole life (the window's); every GL call of the engine happens inside it. The work is
+/// the shaders' (GLPrograms), the scene pass's and the interface pass's, over shared textures,
+/// mesh instances and dynamic geometry; this class owns them and runs a frame through them.
 class GLRenderer {
 public:
-    struct FrameStats {
-        int drawCalls = 0;
-        int meshesDrawn = 0;
-        int meshesCulled = 0;
-        int transparentItems = 0;
-        int uiQuads = 0;
-    };
+    using FrameStats = RenderStats;
 
     GLRenderer();
     ~GLRenderer();

@@ -40,6 +40,83 @@ template <class V, class P> const V* FindProp(const std::vector<P>& props, int i
     }
     return nullptr;
 }
+
+/// A material names shaders and textures, nothing of a scene.
+struct NoRefs : LoadContext {
+    SceneObject* ResolveObject(std::string_view, std::string& e) override {
+        e = "a material cannot refer to scene objects";
+        return nullptr;
+    }
+    std::shared_ptr<const Prefab> LoadPrefab(std::string_view, std::string& e) override {
+        e = "a material cannot refer to prefabs";
+        return nullptr;
+    }
+};
+
+/// Where content is wrong and how.
+struct Fault {
+    std::string where, what;
+};
+
+bool ReadColor(Material& mat, const nlohmann::json& j, const std::string& where, int id, LoadContext& ctx,
+               Fault& fault) {
+    Color c;
+    FieldError e;
+    if (!FieldTraits<Color>::Read(c, j, ctx, e)) return fault = {where + e.pointer, e.message}, false;
+    mat.SetColor(id, c);
+    return true;
+}
+
+bool ReadTexture(Material& mat, const nlohmann::json& j, const std::string& where, int id, LoadContext& ctx,
+                 Fault& fault) {
+    std::string err;
+    auto tex = Texture::LoadAsset(j, ctx, err);
+    if (!tex) return fault = {where, err}, false;
+    mat.SetTexture(id, std::move(tex));
+    return true;
+}
+
+/// "colors", "floats" or "textures": property names and their values.
+bool ReadProperties(Material& mat, const std::string& key, const nlohmann::json& v, const std::string& where,
+                    LoadContext& ctx, Fault& fault) {
+    if (!v.is_object()) return fault = {where, "expected an object of property names and values"}, false;
+    for (auto& [prop, pv] : v.items()) {
+        const std::string at = where + "/" + prop;
+        int id = MaterialProperty::Id(prop);
+        if (key == "colors") {
+            if (!ReadColor(mat, pv, at, id, ctx, fault)) return false;
+        } else if (key == "textures") {
+            if (!ReadTexture(mat, pv, at, id, ctx, fault)) return false;
+        } else {
+            float f = 0;
+            FieldError e;
+            if (!detail::ReadFloat(pv, f, e)) return fault = {at, e.message}, false;
+            mat.SetFloat(id, f);
+        }
+    }
+    return true;
+}
+
+bool ReadKey(Material& mat, const std::string& key, const nlohmann::json& v, LoadContext& ctx, Fault& fault) {
+    const std::string where = "/" + key;
+    if (key == "shader") {
+        std::string err;
+        auto shader = Shader::LoadAsset(v, ctx, err);
+        if (!shader) return fault = {where, err}, false;
+        mat.SetShader(std::move(shader));
+    } else if (key == "color") {
+        return ReadColor(mat, v, where, MaterialProperty::kColor, ctx, fault);
+    } else if (key == "texture") {
+        return ReadTexture(mat, v, where, MaterialProperty::kMainTex, ctx, fault);
+    } else if (key == "colors" || key == "floats" || key == "textures") {
+        return ReadProperties(mat, key, v, where, ctx, fault);
+    } else if (key != "name") {
+        return fault = {where,
+                        "unknown key of a material (shader, color, texture, colors, floats, textures)"},
+               false;
+    }
+    return true;
+}
 } // namespace
 
 Material::Material(std::shared_ptr<const Shader> shader) {
@@ -123,61 +200,10 @@ std::shared_ptr<Material> Material::FromJson(std::string_view name, const nlohma
     if (!value.is_object()) return fail("", "expected a material object");
     auto mat = std::make_shared<Material>();
     mat->m_name = std::string(name);
-    struct NoRefs : LoadContext {
-        SceneObject* ResolveObject(std::string_view, std::string& e) override {
-            e = "a material cannot refer to scene objects";
-            return nullptr;
-        }
-        std::shared_ptr<const Prefab> LoadPrefab(std::string_view, std::string& e) override {
-            e = "a material cannot refer to prefabs";
-            return nullptr;
-        }
-    } ctx;
-    auto readColor = [&](const nlohmann::json& j, const std::string& where, int id) -> bool {
-        Color c;
-        FieldError e;
-        if (!FieldTraits<Color>::Read(c, j, ctx, e)) return fail(where + e.pointer, e.message), false;
-        mat->SetColor(id, c);
-        return true;
-    };
-    auto readTexture = [&](const nlohmann::json& j, const std::string& where, int id) -> bool {
-        std::string err;
-        auto tex = Texture::LoadAsset(j, ctx, err);
-        if (!tex) return fail(where, err), false;
-        mat->SetTexture(id, std::move(tex));
-        return true;
-    };
+    NoRefs ctx;
+    Fault fault;
     for (auto& [key, v] : value.items()) {
-        const std::string where = "/" + key;
-        if (key == "shader") {
-            std::string err;
-            auto shader = Shader::LoadAsset(v, ctx, err);
-            if (!shader) return fail(where, err);
-            mat->SetShader(std::move(shader));
-        } else if (key == "color") {
-            if (!readColor(v, where, MaterialProperty::kColor)) return nullptr;
-        } else if (key == "texture") {
-            if (!readTexture(v, where, MaterialProperty::kMainTex)) return nullptr;
-        } else if (key == "colors" || key == "floats" || key == "textures") {
-            if (!v.is_object()) return fail(where, "expected an object of property names and values");
-            for (auto& [prop, pv] : v.items()) {
-                const std::string at = where + "/" + prop;
-                int id = MaterialProperty::Id(prop);
-                if (key == "colors") {
-                    if (!readColor(pv, at, id)) return nullptr;
-                } else if (key == "textures") {
-                    if (!readTexture(pv, at, id)) return nullptr;
-                } else {
-                    float f = 0;
-                    FieldError e;
-                    if (!detail::ReadFloat(pv, f, e)) return fail(at, e.message);
-                    mat->SetFloat(id, f);
-                }
-            }
-        } else if (key != "name") {
-            return fail(where,
-                        "unknown key of a material (shader, color, texture, colors, floats, textures)");
-        }
+        if (!ReadKey(*mat, key, v, ctx, fault)) return fail(fault.where, fault.what);
     }
     return mat;
 }
