@@ -1,4 +1,4 @@
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"

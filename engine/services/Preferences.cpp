@@ -1,8 +1,8 @@
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
-#include "engine/platform/StoreDiskSync.h"
+#include "engine/services/StoreDiskSync.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "engine/platform/EventSender.h"
+#include "engine/services/EventSender.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"

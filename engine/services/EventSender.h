@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/EventQueue.h"
+#include "engine/services/EventQueue.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "engine/platform/EventQueue.h"
+#include "engine/services/EventQueue.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
