@@ -632,40 +632,75 @@ nlohmann::json FloatJson(float f) {
 }
 } // namespace
 
+namespace {
+
+/// The folder made and the file's place clear for SQLite; false (said) when nothing can be kept.
+bool ReadyThePlace(const fs::path& dataDir, const fs::path& file) {
+    std::string error;
+    // The data folder says once that it cannot be had; the store does not repeat it.
+    const bool folderSaid = dataDir == DataDir::Path() && !DataDir::IsWritable();
+    if (!DataDir::CreateDurably(dataDir, error)) {
+        if (!folderSaid)
+            Log::Write("Preferences: cannot use the folder " + dataDir.string() + " (" + error +
+                       "); playing with defaults, nothing will be kept");
+        return false;
+    }
+    if (!ClearTheWay(file, error)) {
+        Log::Write("Preferences: " + error + "; playing with defaults, nothing will be kept");
+        return false;
+    }
+    return true;
+}
+
+/// Opens the file as the store; a damaged one is moved aside first and a fresh store made in its
+/// place. False (said) when a damaged file cannot be moved.
+bool OpenOrStartAfresh(PrefsState& s, const fs::path& file, Attempt& a) {
+    a = TryOpen(s, file, s.values);
+    if (a.outcome != Outcome::Damaged) return true;
+    std::string error;
+    fs::path aside = MoveAside(file, error);
+    if (aside.empty()) {
+        Log::Write("Preferences: " + file.string() + " is not a usable database (" + a.reason +
+                   ") and cannot be moved aside (" + error +
+                   "); playing with defaults, nothing will be kept");
+        return false;
+    }
+    Log::Write("Preferences: " + file.string() + " is not a usable database (" + a.reason +
+               "); moved it to " + aside.string() + " and starting a fresh store with defaults");
+    s.values.clear();
+    a = TryOpen(s, file, s.values);
+    return true;
+}
+
+/// A file kept as it is but not open: the run plays on with what it holds and each change tries
+/// the file again, or with defaults when its rows cannot be read either.
+void PlayWithoutTheFile(PrefsState& s, const fs::path& dataDir, const fs::path& file, const Attempt& a) {
+    if (!a.rowsRead) {
+        Log::Write("Preferences: cannot read " + file.string() + " (" + a.reason +
+                   "); left it as it is, playing with defaults, nothing of this run will be kept");
+        s.values.clear();
+        return;
+    }
+    s.retry = true;
+    s.pending = file;
+    s.failing = true;
+    const bool full = DataDir::SpareRoom(dataDir) == 0;
+    Log::Write("Preferences: cannot write " + file.string() + " now (" +
+               (full ? "the disk is nearly full; " : "") + a.reason +
+               "); left it as it is, playing with its progress, every change is held and saved once it "
+               "can be");
+}
+
+} // namespace
+
 bool Preferences::Open(const fs::path& dataDir) {
     Close();
     PrefsState& s = State();
     s.opened = true;
     const fs::path file = dataDir / kFileName;
-    std::string folderError;
-    // The data folder says once that it cannot be had; the store does not repeat it.
-    const bool folderSaid = dataDir == DataDir::Path() && !DataDir::IsWritable();
-    if (!DataDir::CreateDurably(dataDir, folderError)) {
-        if (!folderSaid)
-            Log::Write("Preferences: cannot use the folder " + dataDir.string() + " (" + folderError +
-                       "); playing with defaults, nothing will be kept");
-        return false;
-    }
-    std::string error;
-    if (!ClearTheWay(file, error)) {
-        Log::Write("Preferences: " + error + "; playing with defaults, nothing will be kept");
-        return false;
-    }
-
-    Attempt a = TryOpen(s, file, s.values);
-    if (a.outcome == Outcome::Damaged) {
-        fs::path aside = MoveAside(file, error);
-        if (aside.empty()) {
-            Log::Write("Preferences: " + file.string() + " is not a usable database (" + a.reason +
-                       ") and cannot be moved aside (" + error +
-                       "); playing with defaults, nothing will be kept");
-            return false;
-        }
-        Log::Write("Preferences: " + file.string() + " is not a usable database (" + a.reason +
-                   "); moved it to " + aside.string() + " and starting a fresh store with defaults");
-        s.values.clear();
-        a = TryOpen(s, file, s.values);
-    }
+    if (!ReadyThePlace(dataDir, file)) return false;
+    Attempt a;
+    if (!OpenOrStartAfresh(s, file, a)) return false;
     switch (a.outcome) {
     case Outcome::Ok:
         s.file = file;
@@ -682,21 +717,7 @@ bool Preferences::Open(const fs::path& dataDir) {
     case Outcome::Unavailable:
         break;
     }
-    if (!a.rowsRead) {
-        Log::Write("Preferences: cannot read " + file.string() + " (" + a.reason +
-                   "); left it as it is, playing with defaults, nothing of this run will be kept");
-        s.values.clear();
-        return false;
-    }
-    // The file stays as it is and the run plays on with what it holds; each change tries again.
-    s.retry = true;
-    s.pending = file;
-    s.failing = true;
-    const bool full = DataDir::SpareRoom(dataDir) == 0;
-    Log::Write("Preferences: cannot write " + file.string() + " now (" +
-               (full ? "the disk is nearly full; " : "") + a.reason +
-               "); left it as it is, playing with its progress, every change is held and saved once it "
-               "can be");
+    PlayWithoutTheFile(s, dataDir, file, a);
     return false;
 }
 
@@ -838,25 +859,10 @@ std::string Preferences::DumpJson() {
     return DumpValues(Ensure().values);
 }
 
-bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::string& error) {
-    const fs::path file = dataDir / kFileName;
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(file, ec);
-    if (!fs::exists(status)) {
-        json = DumpValues({});
-        return true;
-    }
-    if (fs::is_symlink(status)) {
-        error = file.string() + ": a symbolic link, not a file of the game's own (the game moves it aside)";
-        return false;
-    }
-    if (!fs::is_regular_file(status)) {
-        error = file.string() + ": " + NotAFile(status) +
-                ", not a file of the game's own (the game moves it aside)";
-        return false;
-    }
-    std::map<std::string, Value, std::less<>> values;
-    // Read-only first; a folder that cannot hold the journal's side files is read as immutable.
+namespace {
+
+/// `file` as the path of an SQLite URI: the characters a URI gives a meaning to are escaped.
+std::string UriPath(const fs::path& file) {
     std::string path;
     for (char c : file.string()) {
         if (c == '%' || c == '?' || c == '#') {
@@ -867,9 +873,15 @@ bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::stri
             path += c;
         }
     }
-    // Read-only first. On a full disk the log's shared index cannot be made: an exclusive
-    // connection keeps it in its own memory, changes nothing and leaves the log as it is. Last, a
-    // folder that cannot hold the journal's side files is read as immutable.
+    return path;
+}
+
+/// Reads the rows of `file` without changing it. Read-only first. On a full disk the log's shared
+/// index cannot be made: an exclusive connection keeps it in its own memory, changes nothing and
+/// leaves the log as it is. Last, a folder that cannot hold the journal's side files is read as
+/// immutable. False with the first way's error when none reads them.
+bool ReadRowsUntouched(const fs::path& file, Rows& values, std::string& error) {
+    const std::string path = UriPath(file);
     struct Way {
         std::string uri;
         int flags;
@@ -898,7 +910,6 @@ bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::stri
         }
         if (rc == SQLITE_OK || rc == SQLITE_DONE) {
             sqlite3_close(db);
-            json = DumpValues(values);
             return true;
         }
         // The first way's answer says most.
@@ -906,4 +917,29 @@ bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::stri
         sqlite3_close(db);
     }
     return false;
+}
+
+} // namespace
+
+bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::string& error) {
+    const fs::path file = dataDir / kFileName;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (!fs::exists(status)) {
+        json = DumpValues({});
+        return true;
+    }
+    if (fs::is_symlink(status)) {
+        error = file.string() + ": a symbolic link, not a file of the game's own (the game moves it aside)";
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        error = file.string() + ": " + NotAFile(status) +
+                ", not a file of the game's own (the game moves it aside)";
+        return false;
+    }
+    Rows values;
+    if (!ReadRowsUntouched(file, values, error)) return false;
+    json = DumpValues(values);
+    return true;
 }
