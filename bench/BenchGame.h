@@ -9,7 +9,7 @@
 #include "engine/data/SceneLoader.h"
 #include "engine/input/Input.h"
 #include "engine/platform/DataDir.h"
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 #include "game/AssetCointainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"

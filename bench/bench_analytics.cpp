@@ -4,9 +4,9 @@
 // without it the sender posts to a loopback port where nothing listens and keeps retrying, which
 // the main thread must not feel. bench/analytics-pipeline measures the store's side.
 #include "engine/platform/DataDir.h"
-#include "engine/platform/EventOutbox.h"
-#include "engine/platform/EventQueue.h"
-#include "engine/platform/Preferences.h"
+#include "engine/services/EventOutbox.h"
+#include "engine/services/EventQueue.h"
+#include "engine/services/Preferences.h"
 #include "persistence/Stats.h"
 #include "services/Analytics.h"
 

@@ -2,7 +2,7 @@
 // the store's own mode (committed, synced by a background thread) beside syncing every write
 // before it returns; one write of each kind, and a read. The synced figures depend on the disk
 // under the folder used (TMPDIR, else /tmp), which is printed first.
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/SceneObject.h"
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 #include "game/Game.h"
 #include "persistence/Stats.h"
 #include "ui/GameUI.h"

@@ -1,5 +1,5 @@
 // Settings of the simulated ad network (`--ads`): any bytes give settings or one error naming the file.
-#include "engine/platform/AdNetworkSettings.h"
+#include "engine/services/AdNetworkSettings.h"
 #include "fuzz/FuzzHarness.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // Remote settings documents: any answer is accepted or refused with a reason, never a crash.
-#include "engine/platform/RemoteSettings.h"
+#include "engine/services/RemoteSettings.h"
 #include "fuzz/FuzzHarness.h"
 
 #include <cstdint>

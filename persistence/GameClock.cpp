@@ -1,6 +1,6 @@
 #include "persistence/GameClock.h"
 
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 
 #include <array>
 #include <charconv>

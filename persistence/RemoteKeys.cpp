@@ -1,7 +1,7 @@
 #include "persistence/RemoteKeys.h"
 
 #include "engine/core/Log.h"
-#include "engine/platform/RemoteSettings.h"
+#include "engine/services/RemoteSettings.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "persistence/Stats.h"
 
 #include "engine/core/Log.h"
-#include "engine/platform/Preferences.h"
-#include "engine/platform/RemoteSettings.h"
+#include "engine/services/Preferences.h"
+#include "engine/services/RemoteSettings.h"
 #include "persistence/RemoteKeys.h"
 #include "services/Analytics.h"
 #include "ui/UIProc.h"

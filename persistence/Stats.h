@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 #include "persistence/GameClock.h"
 
 #include <any>

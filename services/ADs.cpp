@@ -2,7 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
-#include "engine/platform/AdNetwork.h"
+#include "engine/services/AdNetwork.h"
 #include "persistence/Stats.h"
 #include "services/AdsMediation.h"
 #include "services/Analytics.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/AdEvent.h"
+#include "engine/services/AdEvent.h"
 #include "services/ADType.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "services/AdsMediation.h"
 
 #include "engine/core/Log.h"
-#include "engine/platform/AdNetwork.h"
+#include "engine/services/AdNetwork.h"
 #include "persistence/CoreConfig.h"
 #include "services/ADs.h"
 #include "services/TimerCall.h"

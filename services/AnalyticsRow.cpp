@@ -1,7 +1,7 @@
 #include "services/AnalyticsRow.h"
 
-#include "engine/platform/EventOutbox.h"
 #include "engine/platform/PlatformInfo.h"
+#include "engine/services/EventOutbox.h"
 
 #include <algorithm>
 #include <array>

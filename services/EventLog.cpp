@@ -1,6 +1,6 @@
 #include "services/EventLog.h"
 
-#include "engine/platform/EventOutbox.h"
+#include "engine/services/EventOutbox.h"
 #include "persistence/GameClock.h"
 #include "services/AnalyticsRow.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 #include "engine/ui/CanvasGroup.h"
 
 REGISTER_TYPE(SaveNotice);

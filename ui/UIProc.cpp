@@ -1,7 +1,7 @@
 #include "ui/UIProc.h"
 
 #include "engine/core/Application.h"
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 #include "engine/ui/Canvas.h"
 #include "game/Game.h"
 #include "persistence/Stats.h"

@@ -1,7 +1,7 @@
 #include "ui/WndRateUS.h"
 
 #include "engine/platform/Links.h"
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 #include "engine/ui/Graphic.h"
 #include "persistence/CoreConfig.h"
 #include "persistence/Stats.h"

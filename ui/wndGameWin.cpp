@@ -8,7 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Links.h"
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 #include "game/AssetCointainer.h"
 #include "persistence/CoreConfig.h"
 #include "persistence/Stats.h"

@@ -5,7 +5,7 @@
 #include "engine/core/MainThread.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/platform/AdNetwork.h"
+#include "engine/services/AdNetwork.h"
 
 #include <cerrno>
 #include <chrono>

@@ -13,16 +13,16 @@
 #include "engine/data/Prefab.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/input/Input.h"
-#include "engine/platform/AdNetwork.h"
-#include "engine/platform/AdNetworkSettings.h"
 #include "engine/platform/AppWindow.h"
 #include "engine/platform/DataDir.h"
-#include "engine/platform/EventOutbox.h"
 #include "engine/platform/FileReader.h"
 #include "engine/platform/Haptics.h"
-#include "engine/platform/Preferences.h"
-#include "engine/platform/RemoteSettings.h"
-#include "engine/platform/SimulatedAdNetwork.h"
+#include "engine/services/AdNetwork.h"
+#include "engine/services/AdNetworkSettings.h"
+#include "engine/services/EventOutbox.h"
+#include "engine/services/Preferences.h"
+#include "engine/services/RemoteSettings.h"
+#include "engine/services/SimulatedAdNetwork.h"
 
 #include <CLI/CLI.hpp>
 #include <chrono>

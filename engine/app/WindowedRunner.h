@@ -3,7 +3,7 @@
 #include "engine/app/RunOptions.h"
 #include "engine/platform/AppWindow.h"
 #include "engine/render/GLRenderer.h"
-#include "engine/ui/UIDrawList.h"
+#include "engine/render/UIDrawList.h"
 
 #include <chrono>
 #include <cstdint>

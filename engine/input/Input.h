@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/math/Math.h"
+#include "engine/platform/KeyCode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +11,6 @@
 /// Cancel ends a press without a release: the system took the touch (a gesture, a call) or the
 /// pointer was lost (the page or window went away mid-press).
 enum class PointerAction { Down, Move, Up, Cancel };
-
-/// The keys the game reacts to; others are not passed on.
-enum class KeyCode { None, Return, Escape, Space, Backspace };
 
 /// The one pointer of the game, from mouse or touch, in screen pixels (origin top-left, y down).
 ///

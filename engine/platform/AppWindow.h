@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/input/Input.h"
+#include "engine/platform/KeyCode.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "engine/platform/DataDir.h"
 
-#include "engine/platform/StoreDiskSync.h"
+#include "engine/platform/DataDirSync.h"
 
 #include "engine/core/Log.h"
 
@@ -313,6 +313,6 @@ bool DataDir::WriteFileAtomically(const fs::path& file, std::string_view content
         return false;
     }
     SyncDirectory(file.parent_path());
-    StoreDiskSync::FileReplaced();
+    DataDirSync::Changed();
     return true;
 }

@@ -7,6 +7,6 @@ struct SDL_Window;
 /// manager) leaves SDL's figure wrong until the next real resize.
 class NativeWindowSize {
 public:
-    /// False when the window is not an X11 one (or X11 support is not built in).
+    /// False when the window is not an X11 one (or X11 support is not built in, or in the browser).
     static bool Query(SDL_Window* window, int& width, int& height);
 };

@@ -8,4 +8,6 @@ public:
     static const char* Name();
     /// False in the browser's page, which runs everything on its one thread.
     static bool HasThreads();
+    /// False in the browser, whose files are copies in memory that a mapping would not reach.
+    static bool MapsFiles();
 };

@@ -14,7 +14,7 @@
 #include "engine/render/ScenePass.h"
 #include "engine/render/UiPass.h"
 #include "engine/render/WindowBackdrop.h"
-#include "engine/ui/UIDrawList.h"
+#include "engine/render/UIDrawList.h"
 
 #include <algorithm>
 #include <cstddef>

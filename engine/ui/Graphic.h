@@ -5,7 +5,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/math/Color.h"
 #include "engine/math/Math.h"
-#include "engine/ui/UIDrawList.h"
+#include "engine/render/UIDrawList.h"
 
 class Selectable;
 

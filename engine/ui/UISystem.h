@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ui/UIDrawList.h"
+#include "engine/render/UIDrawList.h"
 
 class Scene;
 

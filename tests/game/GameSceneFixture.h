@@ -8,7 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Haptics.h"
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 #include "persistence/GameClock.h"
 #include "persistence/Stats.h"
 #include "services/ADs.h"

@@ -6,7 +6,7 @@
 #include "car/Hero.h"
 #include "effects/EffectProc.h"
 #include "engine/core/Time.h"
-#include "engine/platform/SimulatedAdNetwork.h"
+#include "engine/services/SimulatedAdNetwork.h"
 #include "game/AssetCointainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"

@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 #include "engine/core/MainThread.h"
-#include "engine/platform/RemoteSettings.h"
+#include "engine/services/RemoteSettings.h"
 
 #include <gtest/gtest.h>
 

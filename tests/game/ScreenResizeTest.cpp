@@ -1,7 +1,7 @@
 #include "game/GameSceneFixture.h"
 
-#include "engine/platform/SimulatedAdNetwork.h"
 #include "engine/render/Camera.h"
+#include "engine/services/SimulatedAdNetwork.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "ui/BannerCover.h"

@@ -2,7 +2,7 @@
 #include "game/RemoteDocument.h"
 #include "ui/UiSceneFixture.h"
 
-#include "engine/platform/EventOutbox.h"
+#include "engine/services/EventOutbox.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "game/GameSceneFixture.h"
 
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 #include "persistence/CoreConfig.h"
 #include "persistence/GameClock.h"
 #include "persistence/Stats.h"

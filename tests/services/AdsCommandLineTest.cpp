@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

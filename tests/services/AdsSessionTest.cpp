@@ -1,9 +1,9 @@
 #include "ui/UiSceneFixture.h"
 
 #include "engine/core/MainThread.h"
-#include "engine/platform/AdOverlay.h"
-#include "engine/platform/RemoteSettings.h"
-#include "engine/platform/SimulatedAdNetwork.h"
+#include "engine/services/AdOverlay.h"
+#include "engine/services/RemoteSettings.h"
+#include "engine/services/SimulatedAdNetwork.h"
 
 #include <chrono>
 #include <thread>

@@ -3,9 +3,9 @@
 #include "services/FlakyProxy.h"
 #include "tools/collector/CollectorProcess.h"
 
-#include "engine/platform/EventOutbox.h"
-#include "engine/platform/EventQueue.h"
-#include "engine/platform/EventSender.h"
+#include "engine/services/EventOutbox.h"
+#include "engine/services/EventQueue.h"
+#include "engine/services/EventSender.h"
 #include "services/Analytics.h"
 #include "services/LineFile.h"
 

@@ -1,7 +1,7 @@
 #include "services/AnalyticsRow.h"
 #include "TestSupport.h"
 #include "engine/platform/DataDir.h"
-#include "engine/platform/EventOutbox.h"
+#include "engine/services/EventOutbox.h"
 
 #include <gtest/gtest.h>
 

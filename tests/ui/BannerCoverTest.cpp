@@ -1,7 +1,7 @@
 #include "game/GameSceneFixture.h"
 
-#include "engine/platform/AdOverlay.h"
-#include "engine/platform/SimulatedAdNetwork.h"
+#include "engine/services/AdOverlay.h"
+#include "engine/services/SimulatedAdNetwork.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"

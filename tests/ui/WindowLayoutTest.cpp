@@ -1,9 +1,9 @@
 #include "ui/UiSceneFixture.h"
 
 #include "car/Hero.h"
-#include "engine/platform/SimulatedAdNetwork.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/services/SimulatedAdNetwork.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"

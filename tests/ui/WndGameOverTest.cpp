@@ -1,7 +1,7 @@
 #include "ui/UiSceneFixture.h"
 
-#include "engine/platform/AdNetwork.h"
-#include "engine/platform/SimulatedAdNetwork.h"
+#include "engine/services/AdNetwork.h"
+#include "engine/services/SimulatedAdNetwork.h"
 #include "game/Game.h"
 #include "ui/UIProc.h"
 #include "ui/WndGameOver.h"

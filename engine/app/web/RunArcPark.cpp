@@ -5,7 +5,7 @@
 #include "engine/data/Prefab.h"
 #include "engine/input/Input.h"
 #include "engine/platform/DataDir.h"
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"

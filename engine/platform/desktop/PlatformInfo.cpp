@@ -13,3 +13,7 @@ const char* PlatformInfo::Name() {
 bool PlatformInfo::HasThreads() {
     return true;
 }
+
+bool PlatformInfo::MapsFiles() {
+    return true;
+}

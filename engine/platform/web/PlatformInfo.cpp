@@ -7,3 +7,7 @@ const char* PlatformInfo::Name() {
 bool PlatformInfo::HasThreads() {
     return false;
 }
+
+bool PlatformInfo::MapsFiles() {
+    return false;
+}

@@ -1,6 +1,7 @@
-#include "engine/math/Color.h"
 #include "engine/math/Math.h"
+#include "engine/math/Color.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,14 +23,31 @@ TEST(MathConventions, AxesAndYawSign) {
 }
 
 TEST(MathConventions, EulerAppliesZThenXThenY) {
-    Quat q = Math::Euler(30, 40, 50);
-    Quat manual = Math::AngleAxis(40, Math::kUp) * Math::AngleAxis(30, Math::kRight) * Math::AngleAxis(50, Math::kForward);
-    Vec3 v{0.3f, -0.2f, 0.9f};
-    ExpectVec(q * v, manual * v);
+    // Each expectation follows from the single-axis facts above (roll turns +x to +y, pitch turns
+    // +z to -y and so +y to +z, yaw turns +z to +x and so +x to -z) applied z, then x, then y; any
+    // other order ends elsewhere.
+    const float h = std::sqrt(0.5f);
+    struct Case {
+        Vec3 euler, in, out;
+    };
+    const Case cases[] = {
+        {{90, 90, 0}, Math::kForward, -Math::kUp},     // tipped down first, so the yaw leaves it
+        {{90, 0, 90}, Math::kRight, Math::kForward},   // rolled up, then pitched forward
+        {{0, 90, 90}, Math::kRight, Math::kUp},        // rolled up, so the yaw leaves it
+        {{90, 90, 90}, Math::kRight, Math::kRight},    // up, forward, then yawed to the right
+        {{45, 90, 0}, Math::kForward, Vec3{h, -h, 0}}, // half tipped down, then turned right
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "Euler(" << c.euler.x << ", " << c.euler.y << ", " << c.euler.z << ")");
+        ExpectVec(Math::Euler(c.euler) * c.in, c.out);
+    }
 }
 
 TEST(MathConventions, EulerReadBackInRange) {
-    struct Case { Vec3 in, out; };
+    struct Case {
+        Vec3 in, out;
+    };
     const Case cases[] = {
         {{30, 40, 50}, {30, 40, 50}},
         {{-10, -20, -30}, {350, 340, 330}},

@@ -1,7 +1,7 @@
 #include "engine/platform/DataDir.h"
 
 #include "engine/core/Log.h"
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 
 #include "TestSupport.h"
 

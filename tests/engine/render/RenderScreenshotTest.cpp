@@ -12,10 +12,10 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TrailRenderer.h"
+#include "engine/render/UIDrawList.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UIDrawList.h"
 #include "engine/ui/UISystem.h"
 
 #include <cstdlib>
@@ -317,8 +317,8 @@ TEST_F(OffscreenRender, IdenticalPropsDrawInOneBatchUntilOneChanges) {
     std::string objects;
     for (int i = 0; i < 12; ++i) {
         if (!objects.empty()) objects += ",";
-        objects += R"({"name": "prop)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i % 4 - 1.5) +
-                   ", " + std::to_string(i / 4 - 1) +
+        objects += R"({"name": "prop)" + std::to_string(i) + R"(", "position": [)" +
+                   std::to_string(i % 4 - 1.5) + ", " + std::to_string(i / 4 - 1) +
                    R"(, 0], "components": [{"type": "MeshRenderer", "mesh": "Box", "size": [0.5, 0.5, 0.5],
                    "material": {"shader": "Day", "color": [1, 0.5, 0]}}]})";
     }

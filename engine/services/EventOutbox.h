@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/platform/EventQueue.h"
-#include "engine/platform/EventSender.h"
+#include "engine/services/EventQueue.h"
+#include "engine/services/EventSender.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/platform/SimulatedAdNetwork.h"
+#include "engine/services/SimulatedAdNetwork.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

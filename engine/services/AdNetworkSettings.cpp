@@ -1,4 +1,4 @@
-#include "engine/platform/AdNetworkSettings.h"
+#include "engine/services/AdNetworkSettings.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "engine/platform/EventQueue.h"
+#include "engine/services/EventQueue.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
-
-struct emscripten_fetch_t;
 
 /// Posts the lines of an event queue to the studio's analytics collector from its own thread (in
 /// the browser, from the page's timers with the browser's fetch), as `POST <url>/v1/events` with
@@ -62,6 +58,10 @@ public:
     Counters Read() const;
 
 private:
+    /// How the batches travel, one implementation per platform: a thread of its own posting with
+    /// libcurl, or the page's timers and the browser's fetch.
+    struct Transport;
+
     /// The collector's events address below its base address.
     static std::string EventsUrl(std::string base);
     std::chrono::milliseconds RetryDelay();
@@ -69,30 +69,12 @@ private:
     void NoteRefused(size_t lines, const std::string& reason);
     /// At the end: the refusals not logged yet, in one line.
     void LogRefusedTotal();
-#if defined(__EMSCRIPTEN__)
-    static void Wake(void* ticket);
-    static void Answered(emscripten_fetch_t* fetch);
-    /// The next step in `after`; an earlier step still waiting is called off.
-    void Schedule(std::chrono::milliseconds after);
-    /// Posts the next batch, or waits for lines.
-    void Step();
-#else
-    void Run();
-    void Send();
-    Answer Post(const EventQueue::Batch& batch);
-#endif
 
     EventQueue& m_queue;
     Options m_options;
     std::string m_insertUrl;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_finished;
-    bool m_done = false; ///< the thread has left its loop
     bool m_stopping = false;
-    std::chrono::steady_clock::time_point m_deadline; ///< with m_stopping: give up sending at this
-    std::atomic<bool> m_abort{false};                 ///< cut off the insert under way
-    std::atomic<size_t> m_unnotified{0};              ///< lines appended since the last wake-up
+    std::atomic<size_t> m_unnotified{0}; ///< lines appended since the last wake-up
     std::atomic<uint64_t> m_sentLines{0};
     std::atomic<uint64_t> m_failures{0};
     std::atomic<uint64_t> m_refused{0};
@@ -100,13 +82,5 @@ private:
     size_t m_batchLines;          ///< lines per post now: halved by each 413
     unsigned m_failuresInARow = 0;
     uint64_t m_jitter; ///< state of the jitter's own generator
-#if defined(__EMSCRIPTEN__)
-    // The page has no threads: the steps run from the browser's timers and fetch answers.
-    emscripten_fetch_t* m_fetch = nullptr; ///< the insert under way
-    EventQueue::Batch m_posted;            ///< its lines
-    std::string m_body;
-    uintptr_t m_ticket = 0; ///< of the one step that may run
-#else
-    std::thread m_thread;
-#endif
+    std::unique_ptr<Transport> m_transport;
 };

@@ -1,10 +1,10 @@
-#include "engine/platform/SimulatedAdNetwork.h"
+#include "engine/services/SimulatedAdNetwork.h"
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/platform/AdOverlay.h"
+#include "engine/services/AdOverlay.h"
 
 #include <algorithm>
 

@@ -19,9 +19,6 @@ public:
 
     /// Whether the store should keep a write-ahead log on this platform.
     static bool UsesWriteAheadLog();
-    /// A whole file of the data folder was replaced: where the folder lives in memory (the
-    /// browser), it is copied to lasting storage as after a commit; elsewhere nothing is left to do.
-    static void FileReplaced();
     /// Watches the commits of `db` (the file `file`). `deferred`: commits do not sync by
     /// themselves (a write-ahead log with synchronous=NORMAL), so this must.
     void Start(sqlite3* db, const std::filesystem::path& file, bool deferred);

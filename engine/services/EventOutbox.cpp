@@ -1,4 +1,4 @@
-#include "engine/platform/EventOutbox.h"
+#include "engine/services/EventOutbox.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"

@@ -2,13 +2,12 @@
 
 #include <SDL2/SDL.h>
 
+// X11 is optional on the desktop: without its library the window's own size is SDL's.
 #ifdef ARCPARK_X11
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
-#endif
 
 bool NativeWindowSize::Query(SDL_Window* window, int& width, int& height) {
-#ifdef ARCPARK_X11
     if (!window) return false;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -18,10 +17,9 @@ bool NativeWindowSize::Query(SDL_Window* window, int& width, int& height) {
     width = attributes.width;
     height = attributes.height;
     return width > 0 && height > 0;
-#else
-    (void)window;
-    (void)width;
-    (void)height;
-    return false;
-#endif
 }
+#else
+bool NativeWindowSize::Query(SDL_Window*, int&, int&) {
+    return false;
+}
+#endif

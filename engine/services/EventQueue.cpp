@@ -1,7 +1,8 @@
-#include "engine/platform/EventQueue.h"
+#include "engine/services/EventQueue.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
+#include "engine/platform/PlatformInfo.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,7 +37,7 @@ bool ParseSegmentName(std::string_view name, uint64_t& segment) {
 /// The first mapping of a segment; it doubles when the lines outgrow it.
 constexpr size_t kFirstMapBytes = 1 << 20;
 /// The room of a segment made ready ahead.
-[[maybe_unused]] constexpr size_t kPreparedBytes = 1 << 20;
+constexpr size_t kPreparedBytes = 1 << 20;
 /// What a file is read in.
 constexpr size_t kChunkBytes = 64 * 1024;
 
@@ -263,15 +264,14 @@ bool EventQueue::OpenSegment(uint64_t segment) {
         const size_t text = static_cast<size_t>(Measure(fd, lines).textEnd);
         if (text < m_used && ::ftruncate(fd, static_cast<off_t>(text)) == 0) m_used = text;
     }
-#if !defined(__EMSCRIPTEN__) // the page's files are copies in memory: lines go through write there
-    // Without the mapping lines are written one by one, as they are on any failure below.
-    Reserve(prepared ? kPreparedBytes : kFirstMapBytes);
-#endif
+    // Without the mapping lines are written one by one, as they are on any failure below (and
+    // where files are copies in memory, the browser's).
+    if (PlatformInfo::MapsFiles()) Reserve(prepared ? kPreparedBytes : kFirstMapBytes);
     return true;
 }
 
 void EventQueue::PrepareSegment() {
-#if !defined(__EMSCRIPTEN__)
+    if (!PlatformInfo::MapsFiles()) return; // lines are written one by one there
     {
         std::lock_guard lock(m_preparedMutex);
         if (m_prepared) return;
@@ -295,7 +295,6 @@ void EventQueue::PrepareSegment() {
     }
     std::lock_guard lock(m_preparedMutex);
     m_prepared = true;
-#endif
 }
 
 void EventQueue::CloseSegment() {

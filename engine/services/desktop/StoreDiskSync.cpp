@@ -1,4 +1,4 @@
-#include "engine/platform/StoreDiskSync.h"
+#include "engine/services/StoreDiskSync.h"
 
 #include "engine/core/Log.h"
 
@@ -83,8 +83,6 @@ StoreDiskSync::~StoreDiskSync() {
 bool StoreDiskSync::UsesWriteAheadLog() {
     return true;
 }
-
-void StoreDiskSync::FileReplaced() {}
 
 void StoreDiskSync::Start(sqlite3* db, const fs::path& file, bool deferred) {
     Stop();

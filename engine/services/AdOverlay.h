@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/math/Math.h"
-#include "engine/platform/AdNetwork.h"
+#include "engine/services/AdNetwork.h"
 
 #include <string>
 

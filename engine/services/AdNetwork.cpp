@@ -1,6 +1,6 @@
-#include "engine/platform/AdNetwork.h"
+#include "engine/services/AdNetwork.h"
 
-#include "engine/platform/SimulatedAdNetwork.h"
+#include "engine/services/SimulatedAdNetwork.h"
 
 namespace {
 std::unique_ptr<AdNetwork>& Slot() {

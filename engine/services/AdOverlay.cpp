@@ -1,7 +1,7 @@
-#include "engine/platform/AdOverlay.h"
+#include "engine/services/AdOverlay.h"
 
+#include "engine/render/UIDrawList.h"
 #include "engine/ui/Font.h"
-#include "engine/ui/UIDrawList.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -289,8 +290,12 @@ TEST_F(PreferencesTest, ProcessKilledRightAfterASetLosesNothing) {
 
 TEST_F(PreferencesTest, ProgressNeverGoesBackWhenKilledAtRandomMoments) {
     Preferences::Close();
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    // A failure names its seed; ARCPARK_TEST_SEED=<seed> replays the same kill delays.
+    const char* setSeed = std::getenv("ARCPARK_TEST_SEED");
+    const unsigned seed =
+        setSeed ? static_cast<unsigned>(std::strtoul(setSeed, nullptr, 10)) : std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (ARCPARK_TEST_SEED=" + std::to_string(seed) +
+                 " replays it)");
     std::mt19937 rng(seed);
     // Up to past the background writer's delay, so some kills land while it syncs.
     std::uniform_int_distribution<int> killAfterMs(0, 900);

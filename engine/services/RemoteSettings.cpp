@@ -1,4 +1,4 @@
-#include "engine/platform/RemoteSettings.h"
+#include "engine/services/RemoteSettings.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"

@@ -1,8 +1,8 @@
-#include "engine/platform/Preferences.h"
+#include "engine/services/Preferences.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
-#include "engine/platform/StoreDiskSync.h"
+#include "engine/services/StoreDiskSync.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -175,124 +176,164 @@ bool ReadRowsAlone(const fs::path& file, std::map<std::string, Value, std::less<
     return true;
 }
 
-/// Opens `file` as the store into `s` and reads its rows into `values`. Looks before it changes
-/// anything, so that a file that is not a sound store is left as it was. `readAnyway`: when the
-/// file cannot be opened for writing, its rows are still read.
-Attempt TryOpen(PrefsState& s, const fs::path& file, std::map<std::string, Value, std::less<>>& values,
-                bool readAnyway = true) {
-    std::error_code ec;
-    const bool existed = fs::exists(fs::symlink_status(file, ec));
-    sqlite3* db = nullptr;
-    // A link in place of the file is not followed: the data folder's entries are the game's own.
-    int rc = sqlite3_open_v2(file.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+using Rows = std::map<std::string, Value, std::less<>>;
 
-    auto fail = [&](int code, const std::string& step) {
+/// One attempt at opening a file as the store. Each step below gives the attempt's end when it
+/// ends there, or nothing when the next step follows.
+struct Opening {
+    PrefsState& s;
+    const fs::path& file;
+    Rows& values;
+    bool readAnyway;
+    bool existed = false;
+    sqlite3* db = nullptr;
+
+    /// Ends the attempt on a failed call: the connection is closed, and when the file is only
+    /// unavailable now (not damaged) its rows are still read if asked.
+    Attempt Fail(int code, const std::string& step) {
         Attempt a;
         a.reason = step + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
         a.outcome = Classify(code);
-        s.db = db;
-        s.CloseDb();
+        Abandon();
         if (a.outcome == Outcome::Unavailable && readAnyway)
             a.rowsRead = !existed || ReadRowsAlone(file, values);
         return a;
-    };
-    if (rc != SQLITE_OK) return fail(rc, "open");
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-
-    if (sqlite3_db_readonly(db, "main") == 1) {
-        // Readable but not writable: keep what it holds for this run and leave the file alone.
-        Attempt a{Outcome::ReadOnly, "the file cannot be written"};
-        std::map<std::string, Value, std::less<>> rows;
-        a.rowsRead = LoadRows(db, rows) == SQLITE_OK;
-        if (a.rowsRead) values = std::move(rows);
+    }
+    /// Closes the connection (and any statement prepared for the store).
+    void Abandon() {
         s.db = db;
         s.CloseDb();
+    }
+};
+
+/// Runs a statement that answers one row and gives its first column in `text`.
+int QueryText(sqlite3* db, const char* sql, std::string& text) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) text = ColumnText(st, 0);
+    sqlite3_finalize(st);
+    return rc;
+}
+
+std::optional<Attempt> Connect(Opening& o) {
+    std::error_code ec;
+    o.existed = fs::exists(fs::symlink_status(o.file, ec));
+    // A link in place of the file is not followed: the data folder's entries are the game's own.
+    const int rc = sqlite3_open_v2(
+        o.file.c_str(), &o.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc != SQLITE_OK) return o.Fail(rc, "open");
+    sqlite3_extended_result_codes(o.db, 1);
+    sqlite3_busy_timeout(o.db, kBusyTimeoutMs);
+    return std::nullopt;
+}
+
+/// Readable but not writable: keeps what it holds for this run and leaves the file alone.
+Attempt KeepReadOnlyRows(Opening& o) {
+    Attempt a{Outcome::ReadOnly, "the file cannot be written"};
+    Rows rows;
+    a.rowsRead = LoadRows(o.db, rows) == SQLITE_OK;
+    if (a.rowsRead) o.values = std::move(rows);
+    o.Abandon();
+    return a;
+}
+
+std::optional<Attempt> CheckIntegrity(Opening& o) {
+    std::string check;
+    const int rc = QueryText(o.db, "PRAGMA quick_check", check);
+    if (rc != SQLITE_ROW) return o.Fail(rc, "integrity check");
+    if (check == "ok") return std::nullopt;
+    o.Abandon();
+    return Attempt{Outcome::Damaged, "integrity check: " + OneLine(check)};
+}
+
+/// A table named prefs must be the game's: another program's table under the name is damage.
+std::optional<Attempt> CheckTable(Opening& o) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(o.db, "SELECT 1 FROM sqlite_schema WHERE name = 'prefs'", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) return o.Fail(rc, "schema");
+    rc = sqlite3_prepare_v2(o.db, "SELECT key, type, value FROM prefs LIMIT 0", -1, &st, nullptr);
+    sqlite3_finalize(st);
+    if ((rc & 0xff) == SQLITE_ERROR) {
+        Attempt a{Outcome::Damaged, "table prefs: " + std::string(sqlite3_errmsg(o.db))};
+        o.Abandon();
         return a;
     }
+    if (rc != SQLITE_OK) return o.Fail(rc, "table prefs");
+    return std::nullopt;
+}
 
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) {
-        sqlite3_finalize(st);
-        return fail(rc, "integrity check");
-    }
-    std::string check = ColumnText(st, 0);
-    sqlite3_finalize(st);
-    if (check != "ok") {
-        s.db = db;
-        s.CloseDb();
-        return {Outcome::Damaged, "integrity check: " + OneLine(check)};
-    }
-    rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE name = 'prefs'", -1, &st, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc == SQLITE_ROW) {
-        rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs LIMIT 0", -1, &st, nullptr);
-        sqlite3_finalize(st);
-        // Another program's table under the name: not a store of the game's.
-        if ((rc & 0xff) == SQLITE_ERROR) {
-            Attempt a{Outcome::Damaged, "table prefs: " + std::string(sqlite3_errmsg(db))};
-            s.db = db;
-            s.CloseDb();
-            return a;
-        }
-        if (rc != SQLITE_OK) return fail(rc, "table prefs");
-    } else if (rc != SQLITE_DONE) {
-        return fail(rc, "schema");
-    }
-
+/// The journal and how commits sync; `background` tells whether the background writer syncs them.
+std::optional<Attempt> ChooseJournal(Opening& o, bool& background) {
     const bool wantLog = StoreDiskSync::UsesWriteAheadLog();
-    rc = sqlite3_prepare_v2(db, wantLog ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE", -1, &st,
-                            nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) {
-        sqlite3_finalize(st);
-        return fail(rc, "journal mode");
-    }
-    std::string mode = ColumnText(st, 0);
-    sqlite3_finalize(st);
+    std::string mode;
+    int rc = QueryText(o.db, wantLog ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE", mode);
+    if (rc != SQLITE_ROW) return o.Fail(rc, "journal mode");
     const bool wal = mode == "wal";
     if (wantLog && !wal)
-        Log::Write("Preferences: " + file.string() + " cannot use a write-ahead log (journal mode '" + mode +
-                   "'); each write waits for the disk");
+        Log::Write("Preferences: " + o.file.string() + " cannot use a write-ahead log (journal mode '" +
+                   mode + "'); each write waits for the disk");
 
     // In a write-ahead log a commit is in the file (the system's cache) when it returns, so a
     // killed process loses nothing; NORMAL leaves the sync to the checkpoints, which run on the
     // background writer. Without a log, or when asked, each commit syncs before it returns.
-    const bool background = wal && g_syncMode == Preferences::SyncMode::Background;
-    rc = sqlite3_exec(db, background ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr,
+    background = wal && g_syncMode == Preferences::SyncMode::Background;
+    rc = sqlite3_exec(o.db, background ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr,
                       nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, "synchronous");
+    if (rc != SQLITE_OK) return o.Fail(rc, "synchronous");
+    return std::nullopt;
+}
 
-    rc = sqlite3_exec(
-        db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)",
+/// Makes the table when there is none and prepares the store's statements.
+std::optional<Attempt> PrepareStatements(Opening& o) {
+    int rc = sqlite3_exec(
+        o.db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)",
         nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, "create table");
-
-    s.db = db;
+    if (rc != SQLITE_OK) return o.Fail(rc, "create table");
+    o.s.db = o.db;
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
-        {&s.upsert, "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
-                    "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"},
-        {&s.remove, "DELETE FROM prefs WHERE key = ?1"},
-        {&s.removeAll, "DELETE FROM prefs"},
+        {&o.s.upsert, "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
+                      "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"},
+        {&o.s.remove, "DELETE FROM prefs WHERE key = ?1"},
+        {&o.s.removeAll, "DELETE FROM prefs"},
     };
     for (auto [target, sql] : statements) {
-        rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, target, nullptr);
-        if (rc != SQLITE_OK) return fail(rc, "prepare");
+        rc = sqlite3_prepare_v3(o.db, sql, -1, SQLITE_PREPARE_PERSISTENT, target, nullptr);
+        if (rc != SQLITE_OK) return o.Fail(rc, "prepare");
     }
-    std::map<std::string, Value, std::less<>> rows;
-    rc = LoadRows(db, rows);
-    if (rc != SQLITE_OK) return fail(rc, "read");
+    return std::nullopt;
+}
+
+/// Reads the rows, notes the file's identity and starts the disk sync: the store is open.
+Attempt TakeRows(Opening& o, bool background) {
+    Rows rows;
+    const int rc = LoadRows(o.db, rows);
+    if (rc != SQLITE_OK) return o.Fail(rc, "read");
     struct stat identity {};
-    if (::lstat(file.c_str(), &identity) != 0) return fail(SQLITE_CANTOPEN, "identity");
-    values = std::move(rows);
-    s.device = identity.st_dev;
-    s.inode = identity.st_ino;
-    s.sync.Start(db, file, background);
+    if (::lstat(o.file.c_str(), &identity) != 0) return o.Fail(SQLITE_CANTOPEN, "identity");
+    o.values = std::move(rows);
+    o.s.device = identity.st_dev;
+    o.s.inode = identity.st_ino;
+    o.s.sync.Start(o.db, o.file, background);
     return {};
+}
+
+/// Opens `file` as the store into `s` and reads its rows into `values`. Looks before it changes
+/// anything, so that a file that is not a sound store is left as it was. `readAnyway`: when the
+/// file cannot be opened for writing, its rows are still read.
+Attempt TryOpen(PrefsState& s, const fs::path& file, Rows& values, bool readAnyway = true) {
+    Opening o{s, file, values, readAnyway};
+    if (auto end = Connect(o)) return *end;
+    if (sqlite3_db_readonly(o.db, "main") == 1) return KeepReadOnlyRows(o);
+    if (auto end = CheckIntegrity(o)) return *end;
+    if (auto end = CheckTable(o)) return *end;
+    bool background = false;
+    if (auto end = ChooseJournal(o, background)) return *end;
+    if (auto end = PrepareStatements(o)) return *end;
+    return TakeRows(o, background);
 }
 
 std::string TimeStamp() {
@@ -591,40 +632,75 @@ nlohmann::json FloatJson(float f) {
 }
 } // namespace
 
+namespace {
+
+/// The folder made and the file's place clear for SQLite; false (said) when nothing can be kept.
+bool ReadyThePlace(const fs::path& dataDir, const fs::path& file) {
+    std::string error;
+    // The data folder says once that it cannot be had; the store does not repeat it.
+    const bool folderSaid = dataDir == DataDir::Path() && !DataDir::IsWritable();
+    if (!DataDir::CreateDurably(dataDir, error)) {
+        if (!folderSaid)
+            Log::Write("Preferences: cannot use the folder " + dataDir.string() + " (" + error +
+                       "); playing with defaults, nothing will be kept");
+        return false;
+    }
+    if (!ClearTheWay(file, error)) {
+        Log::Write("Preferences: " + error + "; playing with defaults, nothing will be kept");
+        return false;
+    }
+    return true;
+}
+
+/// Opens the file as the store; a damaged one is moved aside first and a fresh store made in its
+/// place. False (said) when a damaged file cannot be moved.
+bool OpenOrStartAfresh(PrefsState& s, const fs::path& file, Attempt& a) {
+    a = TryOpen(s, file, s.values);
+    if (a.outcome != Outcome::Damaged) return true;
+    std::string error;
+    fs::path aside = MoveAside(file, error);
+    if (aside.empty()) {
+        Log::Write("Preferences: " + file.string() + " is not a usable database (" + a.reason +
+                   ") and cannot be moved aside (" + error +
+                   "); playing with defaults, nothing will be kept");
+        return false;
+    }
+    Log::Write("Preferences: " + file.string() + " is not a usable database (" + a.reason +
+               "); moved it to " + aside.string() + " and starting a fresh store with defaults");
+    s.values.clear();
+    a = TryOpen(s, file, s.values);
+    return true;
+}
+
+/// A file kept as it is but not open: the run plays on with what it holds and each change tries
+/// the file again, or with defaults when its rows cannot be read either.
+void PlayWithoutTheFile(PrefsState& s, const fs::path& dataDir, const fs::path& file, const Attempt& a) {
+    if (!a.rowsRead) {
+        Log::Write("Preferences: cannot read " + file.string() + " (" + a.reason +
+                   "); left it as it is, playing with defaults, nothing of this run will be kept");
+        s.values.clear();
+        return;
+    }
+    s.retry = true;
+    s.pending = file;
+    s.failing = true;
+    const bool full = DataDir::SpareRoom(dataDir) == 0;
+    Log::Write("Preferences: cannot write " + file.string() + " now (" +
+               (full ? "the disk is nearly full; " : "") + a.reason +
+               "); left it as it is, playing with its progress, every change is held and saved once it "
+               "can be");
+}
+
+} // namespace
+
 bool Preferences::Open(const fs::path& dataDir) {
     Close();
     PrefsState& s = State();
     s.opened = true;
     const fs::path file = dataDir / kFileName;
-    std::string folderError;
-    // The data folder says once that it cannot be had; the store does not repeat it.
-    const bool folderSaid = dataDir == DataDir::Path() && !DataDir::IsWritable();
-    if (!DataDir::CreateDurably(dataDir, folderError)) {
-        if (!folderSaid)
-            Log::Write("Preferences: cannot use the folder " + dataDir.string() + " (" + folderError +
-                       "); playing with defaults, nothing will be kept");
-        return false;
-    }
-    std::string error;
-    if (!ClearTheWay(file, error)) {
-        Log::Write("Preferences: " + error + "; playing with defaults, nothing will be kept");
-        return false;
-    }
-
-    Attempt a = TryOpen(s, file, s.values);
-    if (a.outcome == Outcome::Damaged) {
-        fs::path aside = MoveAside(file, error);
-        if (aside.empty()) {
-            Log::Write("Preferences: " + file.string() + " is not a usable database (" + a.reason +
-                       ") and cannot be moved aside (" + error +
-                       "); playing with defaults, nothing will be kept");
-            return false;
-        }
-        Log::Write("Preferences: " + file.string() + " is not a usable database (" + a.reason +
-                   "); moved it to " + aside.string() + " and starting a fresh store with defaults");
-        s.values.clear();
-        a = TryOpen(s, file, s.values);
-    }
+    if (!ReadyThePlace(dataDir, file)) return false;
+    Attempt a;
+    if (!OpenOrStartAfresh(s, file, a)) return false;
     switch (a.outcome) {
     case Outcome::Ok:
         s.file = file;
@@ -641,21 +717,7 @@ bool Preferences::Open(const fs::path& dataDir) {
     case Outcome::Unavailable:
         break;
     }
-    if (!a.rowsRead) {
-        Log::Write("Preferences: cannot read " + file.string() + " (" + a.reason +
-                   "); left it as it is, playing with defaults, nothing of this run will be kept");
-        s.values.clear();
-        return false;
-    }
-    // The file stays as it is and the run plays on with what it holds; each change tries again.
-    s.retry = true;
-    s.pending = file;
-    s.failing = true;
-    const bool full = DataDir::SpareRoom(dataDir) == 0;
-    Log::Write("Preferences: cannot write " + file.string() + " now (" +
-               (full ? "the disk is nearly full; " : "") + a.reason +
-               "); left it as it is, playing with its progress, every change is held and saved once it "
-               "can be");
+    PlayWithoutTheFile(s, dataDir, file, a);
     return false;
 }
 
@@ -797,25 +859,10 @@ std::string Preferences::DumpJson() {
     return DumpValues(Ensure().values);
 }
 
-bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::string& error) {
-    const fs::path file = dataDir / kFileName;
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(file, ec);
-    if (!fs::exists(status)) {
-        json = DumpValues({});
-        return true;
-    }
-    if (fs::is_symlink(status)) {
-        error = file.string() + ": a symbolic link, not a file of the game's own (the game moves it aside)";
-        return false;
-    }
-    if (!fs::is_regular_file(status)) {
-        error = file.string() + ": " + NotAFile(status) +
-                ", not a file of the game's own (the game moves it aside)";
-        return false;
-    }
-    std::map<std::string, Value, std::less<>> values;
-    // Read-only first; a folder that cannot hold the journal's side files is read as immutable.
+namespace {
+
+/// `file` as the path of an SQLite URI: the characters a URI gives a meaning to are escaped.
+std::string UriPath(const fs::path& file) {
     std::string path;
     for (char c : file.string()) {
         if (c == '%' || c == '?' || c == '#') {
@@ -826,9 +873,15 @@ bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::stri
             path += c;
         }
     }
-    // Read-only first. On a full disk the log's shared index cannot be made: an exclusive
-    // connection keeps it in its own memory, changes nothing and leaves the log as it is. Last, a
-    // folder that cannot hold the journal's side files is read as immutable.
+    return path;
+}
+
+/// Reads the rows of `file` without changing it. Read-only first. On a full disk the log's shared
+/// index cannot be made: an exclusive connection keeps it in its own memory, changes nothing and
+/// leaves the log as it is. Last, a folder that cannot hold the journal's side files is read as
+/// immutable. False with the first way's error when none reads them.
+bool ReadRowsUntouched(const fs::path& file, Rows& values, std::string& error) {
+    const std::string path = UriPath(file);
     struct Way {
         std::string uri;
         int flags;
@@ -857,7 +910,6 @@ bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::stri
         }
         if (rc == SQLITE_OK || rc == SQLITE_DONE) {
             sqlite3_close(db);
-            json = DumpValues(values);
             return true;
         }
         // The first way's answer says most.
@@ -865,4 +917,29 @@ bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::stri
         sqlite3_close(db);
     }
     return false;
+}
+
+} // namespace
+
+bool Preferences::DumpFile(const fs::path& dataDir, std::string& json, std::string& error) {
+    const fs::path file = dataDir / kFileName;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (!fs::exists(status)) {
+        json = DumpValues({});
+        return true;
+    }
+    if (fs::is_symlink(status)) {
+        error = file.string() + ": a symbolic link, not a file of the game's own (the game moves it aside)";
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        error = file.string() + ": " + NotAFile(status) +
+                ", not a file of the game's own (the game moves it aside)";
+        return false;
+    }
+    Rows values;
+    if (!ReadRowsUntouched(file, values, error)) return false;
+    json = DumpValues(values);
+    return true;
 }

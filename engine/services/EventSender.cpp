@@ -1,7 +1,8 @@
-#include "engine/platform/EventSender.h"
+#include "engine/services/EventSender.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
+#include "engine/platform/PlatformInfo.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -52,11 +53,11 @@ void EventSender::NoteRefused(size_t lines, const std::string& reason) {
     const std::string line =
         "Analytics: the collector refused " + std::to_string(lines) + " event rows for good (" +
         (reason.empty() ? std::string("no reason given") : reason) + "); they leave the delivery queue";
-#if defined(__EMSCRIPTEN__)
-    Log::Write(line);
-#else
-    MainThread::Post([line] { Log::Write(line); });
-#endif
+    if (PlatformInfo::HasThreads()) {
+        MainThread::Post([line] { Log::Write(line); });
+    } else {
+        Log::Write(line); // the page's one thread is the main thread
+    }
 }
 
 void EventSender::LogRefusedTotal() {

@@ -1,4 +1,6 @@
-#include "engine/platform/StoreDiskSync.h"
+#include "engine/services/StoreDiskSync.h"
+
+#include "engine/platform/DataDirSync.h"
 
 #include <emscripten.h>
 #include <sqlite3.h>
@@ -11,9 +13,7 @@ struct StoreDiskSync::Impl {
     sqlite3* db = nullptr;
 
     static int OnCommit(void*) {
-        EM_ASM({
-            if (Module.arcparkStoreCommitted) Module.arcparkStoreCommitted();
-        });
+        DataDirSync::Changed();
         return 0; // 0 lets the commit go on
     }
 };
@@ -28,10 +28,6 @@ bool StoreDiskSync::UsesWriteAheadLog() {
     // The log's shared-memory index needs what the browser's file system lacks; each commit is
     // whole in memory anyway, and IndexedDB takes the file as one.
     return false;
-}
-
-void StoreDiskSync::FileReplaced() {
-    Impl::OnCommit(nullptr);
 }
 
 void StoreDiskSync::Start(sqlite3* db, const fs::path&, bool) {

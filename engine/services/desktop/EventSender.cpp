@@ -1,7 +1,10 @@
-#include "engine/platform/EventSender.h"
+#include "engine/services/EventSender.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <curl/curl.h>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -19,11 +22,30 @@ int CheckAbort(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 } // namespace
 
+/// A thread of its own posts with libcurl; Stop waits for it up to the flush's deadline.
+struct EventSender::Transport {
+    explicit Transport(EventSender& sender) : owner(sender) {}
+
+    void Run();
+    void Send();
+    Answer Post(const EventQueue::Batch& batch);
+
+    EventSender& owner;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable finished;
+    bool done = false;                              ///< the thread has left its loop
+    std::chrono::steady_clock::time_point deadline; ///< with m_stopping: give up sending at this
+    std::atomic<bool> abort{false};                 ///< cut off the insert under way
+    std::thread thread;
+};
+
 EventSender::EventSender(EventQueue& queue, Options options)
     : m_queue(queue), m_options(std::move(options)), m_insertUrl(EventsUrl(m_options.url)),
       m_batchLines(std::max<size_t>(1, m_options.batchLines)),
       m_jitter(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) | 1) {
-    m_thread = std::thread([this] { Run(); });
+    m_transport = std::make_unique<Transport>(*this);
+    m_transport->thread = std::thread([this] { m_transport->Run(); });
 }
 
 EventSender::~EventSender() {
@@ -31,76 +53,80 @@ EventSender::~EventSender() {
 }
 
 void EventSender::Notify() {
-    if (m_unnotified.fetch_add(1, std::memory_order_relaxed) + 1 == m_options.batchLines) m_wake.notify_one();
+    if (m_unnotified.fetch_add(1, std::memory_order_relaxed) + 1 == m_options.batchLines)
+        m_transport->wake.notify_one();
 }
 
 void EventSender::Stop(std::chrono::milliseconds flushFor) {
-    if (!m_thread.joinable()) return;
+    Transport& t = *m_transport;
+    if (!t.thread.joinable()) return;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(t.mutex);
         m_stopping = true;
-        m_deadline = std::chrono::steady_clock::now() + flushFor;
-        if (flushFor.count() <= 0) m_abort = true;
+        t.deadline = std::chrono::steady_clock::now() + flushFor;
+        if (flushFor.count() <= 0) t.abort = true;
     }
-    m_wake.notify_all();
+    t.wake.notify_all();
     {
-        std::unique_lock lock(m_mutex);
-        m_finished.wait_until(lock, m_deadline, [this] { return m_done; });
-        m_abort = true; // an insert still under way is cut off
+        std::unique_lock lock(t.mutex);
+        t.finished.wait_until(lock, t.deadline, [&t] { return t.done; });
+        t.abort = true; // an insert still under way is cut off
     }
-    m_thread.join();
+    t.thread.join();
     LogRefusedTotal();
 }
 
-void EventSender::Run() {
+void EventSender::Transport::Run() {
     Send();
-    std::lock_guard lock(m_mutex);
-    m_done = true;
-    m_finished.notify_all();
+    std::lock_guard lock(mutex);
+    done = true;
+    finished.notify_all();
 }
 
-void EventSender::Send() {
+void EventSender::Transport::Send() {
     using Clock = std::chrono::steady_clock;
+    EventSender& s = owner;
     auto next = Clock::now(); // what an earlier run left goes out at once
     while (true) {
         {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait_until(lock, next, [&] {
-                return m_stopping || (m_failuresInARow == 0 && m_unnotified.load() >= m_options.batchLines);
+            std::unique_lock lock(mutex);
+            wake.wait_until(lock, next, [&] {
+                return s.m_stopping ||
+                       (s.m_failuresInARow == 0 && s.m_unnotified.load() >= s.m_options.batchLines);
             });
-            if (m_abort || (m_stopping && Clock::now() >= m_deadline)) return;
+            if (abort || (s.m_stopping && Clock::now() >= deadline)) return;
         }
-        m_unnotified = 0;
-        m_queue.DropOverflow();
-        m_queue.PrepareSegment();
-        EventQueue::Batch batch = m_queue.Peek(m_batchLines);
+        s.m_unnotified = 0;
+        s.m_queue.DropOverflow();
+        s.m_queue.PrepareSegment();
+        EventQueue::Batch batch = s.m_queue.Peek(s.m_batchLines);
         if (batch.lines.empty()) {
-            if (!(batch.end == EventQueue::Position{})) m_queue.Commit(batch.end); // broken lines passed
-            if (m_stopping) return;
-            next = Clock::now() + m_options.interval;
+            if (!(batch.end == EventQueue::Position{})) s.m_queue.Commit(batch.end); // broken lines passed
+            if (s.m_stopping) return;
+            next = Clock::now() + s.m_options.interval;
             continue;
         }
         const Answer answer = Post(batch);
         if (answer.kind == Answer::Kind::TooLarge) {
             // Smaller batches at once; a single row still too large is refused for good.
-            m_batchLines = std::max<size_t>(1, batch.lines.size() / 2);
+            s.m_batchLines = std::max<size_t>(1, batch.lines.size() / 2);
             next = Clock::now();
         } else if (answer.kind != Answer::Kind::Failed) {
-            m_queue.Commit(batch.end);
-            m_sentLines += batch.lines.size() - answer.refused;
-            NoteRefused(answer.refused, answer.reason);
-            m_failuresInARow = 0;
-            next = batch.more ? Clock::now() : Clock::now() + m_options.interval;
+            s.m_queue.Commit(batch.end);
+            s.m_sentLines += batch.lines.size() - answer.refused;
+            s.NoteRefused(answer.refused, answer.reason);
+            s.m_failuresInARow = 0;
+            next = batch.more ? Clock::now() : Clock::now() + s.m_options.interval;
         } else {
-            ++m_failures;
-            ++m_failuresInARow;
-            if (m_stopping) return;
-            next = Clock::now() + RetryDelay();
+            ++s.m_failures;
+            ++s.m_failuresInARow;
+            if (s.m_stopping) return;
+            next = Clock::now() + s.RetryDelay();
         }
     }
 }
 
-EventSender::Answer EventSender::Post(const EventQueue::Batch& batch) {
+EventSender::Answer EventSender::Transport::Post(const EventQueue::Batch& batch) {
     std::string body;
     size_t size = 0;
     for (const std::string& line : batch.lines)
@@ -112,8 +138,8 @@ EventSender::Answer EventSender::Post(const EventQueue::Batch& batch) {
     }
     CURL* easy = curl_easy_init();
     if (!easy) return {};
-    long timeoutMs = static_cast<long>(m_options.requestTimeout.count());
-    curl_easy_setopt(easy, CURLOPT_URL, m_insertUrl.c_str());
+    long timeoutMs = static_cast<long>(owner.m_options.requestTimeout.count());
+    curl_easy_setopt(easy, CURLOPT_URL, owner.m_insertUrl.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -126,11 +152,11 @@ EventSender::Answer EventSender::Post(const EventQueue::Batch& batch) {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, CheckAbort);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &m_abort);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &abort);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "arcpark/" ARCPARK_VERSION);
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-ndjson");
     headers = curl_slist_append(headers, "Expect:"); // no 100-continue round trip
-    const std::string key = "X-Arcpark-Key: " + m_options.key;
+    const std::string key = "X-Arcpark-Key: " + owner.m_options.key;
     headers = curl_slist_append(headers, key.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     CURLcode result = curl_easy_perform(easy);

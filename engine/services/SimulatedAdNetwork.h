@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/platform/AdNetwork.h"
-#include "engine/platform/AdNetworkSettings.h"
+#include "engine/services/AdNetwork.h"
+#include "engine/services/AdNetworkSettings.h"
 
 #include <cstdint>
 #include <functional>

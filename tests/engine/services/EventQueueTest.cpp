@@ -1,7 +1,7 @@
-#include "engine/platform/EventQueue.h"
+#include "engine/services/EventQueue.h"
 #include "TestSupport.h"
 #include "engine/platform/DataDir.h"
-#include "engine/platform/EventOutbox.h"
+#include "engine/services/EventOutbox.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

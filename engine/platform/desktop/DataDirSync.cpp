@@ -1,0 +1,3 @@
+#include "engine/platform/DataDirSync.h"
+
+void DataDirSync::Changed() {}
