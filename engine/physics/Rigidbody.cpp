@@ -40,9 +40,6 @@ Vec3 Cap(const Vec3& v, float cap) {
     float len = glm::length(v);
     return len > cap ? v * (cap / len) : v;
 }
-bool Finite(const Quat& q) {
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
 
 /// The Bullet body while it is in the world.
 btRigidBody* Live(PhysicsWorld::Body* body) {

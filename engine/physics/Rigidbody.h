@@ -116,6 +116,7 @@ public:
     static void Reflect(TypeBuilder<Rigidbody>& t);
 
 private:
+    friend class PhysicsBodies;
     friend class PhysicsWorld;
 
     std::string Describe() const;
