@@ -9,8 +9,6 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/ShapeBuilder.h"
 
-#include <limits>
-
 using Body = PhysicsWorld::Body;
 using Shape = PhysicsWorld::Shape;
 
@@ -112,21 +110,6 @@ void PhysicsBodies::MakeRigidBody(Body& b, btCollisionShape* shape, const btTran
                                   const Vec3& gravity) {
     Rigidbody& rb = *b.rigidbody;
     const bool kinematic = rb.IsKinematic();
-    if (!(std::isfinite(rb.m_mass) && rb.m_mass > 0)) {
-        Log::Write(rb.Describe() + ": mass " + PhysicsText::Format(rb.m_mass) +
-                   " must be above zero; refused, 1 is used");
-        rb.m_mass = 1;
-    }
-    // Surface values from content are checked here, as the mass is: a bad one falls back to the default.
-    auto surface = [&](float& value, const char* what, float fallback, float top) {
-        if (std::isfinite(value) && value >= 0 && value <= top) return;
-        Log::Write(rb.Describe() + ": " + what + " " + PhysicsText::Format(value) +
-                   " is out of range; refused, " + PhysicsText::Format(fallback) + " is used");
-        value = fallback;
-    };
-    surface(rb.m_friction, "friction", 0.5f, std::numeric_limits<float>::max());
-    surface(rb.m_rollingFriction, "rolling friction", 0.0f, std::numeric_limits<float>::max());
-    surface(rb.m_restitution, "restitution", 0.0f, 1.0f);
     btVector3 inertia(0, 0, 0);
     if (!kinematic) {
         if (b.solids.empty()) {
