@@ -43,6 +43,10 @@ public:
     bool IsActiveAndEnabled() const;
     bool IsDestroyed() const { return m_destroyPending; }
 
+    /// After content has set the component's fields (a file loaded, an override applied): a value
+    /// out of range is said and replaced here, so that what the component holds is usable.
+    virtual void OnValidate() {}
+
     // Hooks. Awake runs once on creation (at instantiation when active, else at first
     // activation); OnEnable/OnDisable on every change of the effective enabled state; Start once
     // before the first tick.

@@ -282,6 +282,7 @@ private:
             if (!f->read(static_cast<Component*>(&c), value, *this, e))
                 ok = Fail(ptr + "/" + key + e.pointer, e.message);
         }
+        c.OnValidate();
         return ok;
     }
 

@@ -41,7 +41,10 @@ protected:
     std::string Describe() const;
 
 private:
+    friend class PhysicsContacts;
     friend class PhysicsWorld;
+    friend class ShapeBuilder;
+    friend class PhysicsBodies;
 
     Vec3 m_center{0};
     bool m_isTrigger = false;

@@ -12,6 +12,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -54,6 +56,69 @@ inline btVector3 AngularFactor(RigidbodyConstraints c) {
     return {HasAny(c, RigidbodyConstraints::FreezeRotationX) ? 0.0f : 1.0f,
             HasAny(c, RigidbodyConstraints::FreezeRotationY) ? 0.0f : 1.0f,
             HasAny(c, RigidbodyConstraints::FreezeRotationZ) ? 0.0f : 1.0f};
+}
+
+// Collision groups. Statics never meet statics, and kinematic solids meet neither statics nor
+// each other: such pairs give no response, so the broadphase drops them unless the kinematic body
+// asks for their contact events. Every group is listed explicitly, so kinematic bodies still meet
+// static triggers.
+constexpr int kStaticSolid = 1 << 6;
+constexpr int kStaticTrigger = 1 << 7;
+constexpr int kKinematic = 1 << 8;
+constexpr int kDynamic = 1 << 9;
+constexpr int kBodyTrigger = 1 << 10;
+constexpr int kAllGroups = kStaticSolid | kStaticTrigger | kKinematic | kDynamic | kBodyTrigger;
+constexpr int kStaticSolidMask = kDynamic | kKinematic | kBodyTrigger;
+constexpr int kStaticTriggerMask = kKinematic | kDynamic | kBodyTrigger;
+constexpr int kKinematicMask = kStaticTrigger | kDynamic | kBodyTrigger;
+/// A kinematic body that reports its solid contacts with statics and other kinematic bodies.
+constexpr int kKinematicContactsMask = kKinematicMask | kStaticSolid | kKinematic;
+
+constexpr float kPoseTolerance = 1e-4f;
+
+inline bool SameMatrix(const Mat4& a, const Mat4& b) {
+    return std::memcmp(&a, &b, sizeof(Mat4)) == 0;
+}
+inline bool SamePose(const btTransform& a, const btTransform& b) {
+    for (int i = 0; i < 3; ++i) {
+        if (a.getOrigin()[i] != b.getOrigin()[i]) return false;
+        for (int j = 0; j < 3; ++j) {
+            if (a.getBasis()[i][j] != b.getBasis()[i][j]) return false;
+        }
+    }
+    return true;
+}
+inline bool Finite(const Quat& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+inline bool Finite(const btVector3& v) {
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+inline bool Finite(const btTransform& t) {
+    const btQuaternion q = t.getRotation();
+    return Finite(t.getOrigin()) && std::isfinite(q.x()) && std::isfinite(q.y()) && std::isfinite(q.z()) &&
+           std::isfinite(q.w());
+}
+inline Vec3 Abs(const Vec3& v) {
+    return glm::abs(v);
+}
+/// A scale that moved past the tolerance: the shapes built for the old one are wrong.
+inline bool ScaleChanged(const Vec3& now, const Vec3& built) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(now[i] - built[i]) > kPoseTolerance * std::max(1.0f, std::abs(built[i]))) return true;
+    }
+    return false;
+}
+inline bool Near(const btTransform& a, const btTransform& b) {
+    if ((a.getOrigin() - b.getOrigin()).length2() > kPoseTolerance * kPoseTolerance) return false;
+    return std::abs(a.getRotation().dot(b.getRotation())) > 1 - kPoseTolerance * kPoseTolerance;
+}
+inline btTransform Pose(const Vec3& p, const Quat& q) {
+    return btTransform(ToBullet(q), ToBullet(p));
+}
+inline btVector3 CapLength(const btVector3& v, float cap) {
+    btScalar len2 = v.length2();
+    return len2 > cap * cap ? v * (cap / std::sqrt(len2)) : v;
 }
 
 /// One collider in the world.
@@ -148,36 +213,6 @@ inline bool QueryAccepts(const PhysicsWorld::Shape& s, uint32_t layerMask, Query
     return ((layerMask >> layer) & 1u) != 0;
 }
 
-/// A pair of colliders, the one registered first on the left.
-struct PhysicsPairKey {
-    uint64_t a = 0;
-    uint64_t b = 0;
-    friend bool operator==(const PhysicsPairKey&, const PhysicsPairKey&) = default;
-    friend auto operator<=>(const PhysicsPairKey&, const PhysicsPairKey&) = default;
-};
-
-/// The deepest point of one pair's contact in the step. Small, as every touching pair has one
-/// each step: where and how it touches is read from Bullet's point only for a pair that begins.
-struct PhysicsContact {
-    PhysicsPairKey key;
-    PhysicsWorld::Shape* a = nullptr;
-    PhysicsWorld::Shape* b = nullptr;
-    float distance = 0;
-    bool swapped = false;                   ///< a is Bullet's body 1
-    const btManifoldPoint* point = nullptr; ///< valid until the next step
-};
-
-/// A contact that began, held by reference so that handlers may destroy anything.
-struct PhysicsEnter {
-    Ref<Collider> a, b;
-    Ref<Rigidbody> bodyA, bodyB;
-    bool trigger = false;
-    Vec3 point{0};
-    Vec3 normalOnB{0};
-    Vec3 velocityA{0}, velocityB{0}; ///< of each side at the point, before the step
-    float distance = 0;
-};
-
 struct PhysicsWorld::State {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
@@ -193,25 +228,6 @@ struct PhysicsWorld::State {
     std::vector<Body*> dirtyBodies;
     uint64_t nextContactOrder = 1;
 
-    std::vector<PhysicsContact> contacts; ///< this step's, sorted by key
-    std::vector<PhysicsPairKey> touching; ///< pairs in contact after the last step, sorted
-    std::vector<PhysicsPairKey> nextTouching;
-    std::vector<PhysicsEnter> enters;      ///< to send after the step
-    std::vector<Ref<Component>> receivers; ///< scratch for one send
-
-    /// A transform shown at its blended pose while a frame is drawn, and what to put back.
-    struct Drawn {
-        Transform* transform;
-        int depth;      ///< in the hierarchy: parents are placed before their children
-        uint32_t order; ///< registration order, to keep the sort stable
-        Vec3 localPosition;
-        Quat localRotation;
-        Vec3 position;
-        Quat rotation;
-    };
-    std::vector<Drawn> drawn;
-    bool drawing = false; ///< a frame was drawn: the draw poses are kept from then on
-
     /// Moves on whenever a Bullet object joins or leaves the world.
     uint64_t objectsVersion = 0;
     /// The objects with colliders on the layers of a ray mask, for masks that pick out a few: a
@@ -225,4 +241,16 @@ struct PhysicsWorld::State {
         std::vector<btCollisionObject*> objects;
     };
     std::vector<LayerObjects> layerObjects;
+
+    /// Queued to be built (again) at the next flush.
+    void MarkDirty(Shape& shape) {
+        if (shape.dirty) return;
+        shape.dirty = true;
+        dirtyShapes.push_back(&shape);
+    }
+    void MarkDirty(Body& body) {
+        if (body.dirty) return;
+        body.dirty = true;
+        dirtyBodies.push_back(&body);
+    }
 };

@@ -48,10 +48,6 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
     }
 };
 
-bool Finite(const Quat& q) {
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
-
 } // namespace
 
 size_t PhysicsWorld::BoxSweep(const Vec3& halfExtents, const Vec3& fromCentre, const Quat& fromRotation,

@@ -10,14 +10,21 @@
 #include <optional>
 #include <vector>
 
+class BodyDrawPoses;
 class Collider;
+class PhysicsBodies;
+class PhysicsContacts;
 class Rigidbody;
+class ShapeBuilder;
 class btCollisionObject;
 
 /// The rigid-body world of one scene (scene.System<PhysicsWorld>()): the bodies and colliders of
 /// its active objects. Each fixed step, after the components' physics ticks, it takes kinematic
 /// poses from the transforms, steps once by the fixed step, writes dynamic poses back and sends
-/// the contacts that began, in a fixed order.
+/// the contacts that began, in a fixed order. It registers the components and answers the
+/// queries; the static colliders (ShapeBuilder), the bodies with their triggers (PhysicsBodies),
+/// the contacts (PhysicsContacts) and the poses drawn between steps (BodyDrawPoses) are parts it
+/// owns.
 class PhysicsWorld : public SceneSystem {
 public:
     /// Made by Scene::System<PhysicsWorld>().
@@ -78,24 +85,17 @@ private:
     Rigidbody* AttachedRigidbody(const Collider& collider);
 
     void Flush();
-    void BuildStatic(Shape& shape);
-    void BuildBody(Body& body);
-    void TearDown(Body& body);
-    void RemoveObject(Shape& shape);
-    void MarkDirty(Shape& shape);
-    void MarkDirty(Body& body);
+    /// A collider's dirty mark: which body it moves with now, and its static object if none.
+    void Reattach(Shape& shape);
     Body* FindOwner(const Collider& collider) const;
-    void PlaceTriggers(Body& body);
     void SyncFromTransforms();
-    void PrepareBodies(float step);
-    void FinishBodies();
-    void RecordVelocities();
-    void CollectContacts();
-    void DispatchContacts();
-    void RecordDrawPoses();
     /// The objects a ray on these layers can hit, when they are few; null to walk the broadphase.
     const std::vector<btCollisionObject*>* ObjectsOnLayers(uint32_t layerMask);
 
     Vec3 m_gravity{0, -9.81f, 0};
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<State> m_state; ///< first in, last out: the parts hold on to it
+    std::unique_ptr<ShapeBuilder> m_shapes;
+    std::unique_ptr<PhysicsBodies> m_bodies;
+    std::unique_ptr<PhysicsContacts> m_contacts;
+    std::unique_ptr<BodyDrawPoses> m_drawPoses;
 };

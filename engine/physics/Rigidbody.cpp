@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsText.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -39,9 +40,6 @@ bool ConstraintByName(const nlohmann::json& j, RigidbodyConstraints& out, FieldE
 Vec3 Cap(const Vec3& v, float cap) {
     float len = glm::length(v);
     return len > cap ? v * (cap / len) : v;
-}
-bool Finite(const Quat& q) {
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
 /// The Bullet body while it is in the world.
@@ -324,6 +322,23 @@ bool Rigidbody::IsSleeping() const {
 
 void Rigidbody::WakeUp() {
     if (btRigidBody* b = Live(m_body)) b->activate(true);
+}
+
+void Rigidbody::OnValidate() {
+    if (!(std::isfinite(m_mass) && m_mass > 0)) {
+        Log::Write(Describe() + ": mass " + PhysicsText::Format(m_mass) +
+                   " must be above zero; refused, 1 is used");
+        m_mass = 1;
+    }
+    auto surface = [this](float& value, const char* what, float fallback, float top) {
+        if (std::isfinite(value) && value >= 0 && value <= top) return;
+        Log::Write(Describe() + ": " + what + " " + PhysicsText::Format(value) +
+                   " is out of range; refused, " + PhysicsText::Format(fallback) + " is used");
+        value = fallback;
+    };
+    surface(m_friction, "friction", 0.5f, std::numeric_limits<float>::max());
+    surface(m_rollingFriction, "rolling friction", 0.0f, std::numeric_limits<float>::max());
+    surface(m_restitution, "restitution", 0.0f, 1.0f);
 }
 
 void Rigidbody::OnEnable() {

@@ -109,6 +109,8 @@ public:
     bool IsSleeping() const;
     void WakeUp();
 
+    /// A mass, grip or bounce from content out of range is said and replaced by the default.
+    void OnValidate() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -116,6 +118,7 @@ public:
     static void Reflect(TypeBuilder<Rigidbody>& t);
 
 private:
+    friend class PhysicsBodies;
     friend class PhysicsWorld;
 
     std::string Describe() const;

@@ -1,5 +1,7 @@
 #include "PhysicsTestScene.h"
 #include "TestSupport.h"
+#include "engine/data/Content.h"
+#include "engine/data/Prefab.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/SphereCollider.h"
@@ -322,7 +324,7 @@ TEST(Rigidbodies, ContentSetsSurfaceAndBalanceAndRefusesBadValues) {
     EXPECT_EQ(cone->Restitution(), 0.3f);
     EXPECT_EQ(cone->CenterOfMass(), Vec3(0, 0.7f, 0));
     EXPECT_FALSE(cone->AutomaticCenterOfMass());
-    // Out of range values from content fall back to the defaults when the body is built.
+    // Out of range values from content fall back to the defaults when they are loaded.
     auto* odd = s.Find("odd")->GetComponent<Rigidbody>();
     EXPECT_EQ(odd->Friction(), 0.5f);
     EXPECT_EQ(odd->RollingFriction(), 0.0f);
@@ -332,4 +334,70 @@ TEST(Rigidbodies, ContentSetsSurfaceAndBalanceAndRefusesBadValues) {
     cone->SetRestitution(2);
     EXPECT_EQ(cone->Friction(), 1.2f);
     EXPECT_EQ(cone->Restitution(), 0.3f);
+}
+
+TEST(Rigidbodies, ContentOutOfRangeIsReplacedWhenLoadedAndBuildingKeepsTheFields) {
+    SceneRunner runner;
+    TempDir dir;
+    const std::filesystem::path oldRoot = Content::Root();
+    Content::SetRoot(dir.Path());
+    Prefab::ClearCache();
+    dir.Write("prefabs/crate.json", R"({"name": "Crate", "components": [
+        {"type": "BoxCollider"}, {"type": "Rigidbody", "mass": 3, "friction": 1.2, "restitution": 0.4}]})");
+    dir.Write("scenes/checked.json", R"({"objects": [{"name": "Yard", "active": false, "children": [
+        {"name": "light", "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "mass": 0}]},
+        {"name": "heavy", "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "mass": -2}]},
+        {"name": "slick", "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "friction": -1}]},
+        {"name": "sticky", "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "rollingFriction": -2}]},
+        {"name": "springy", "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "restitution": 1.5}]},
+        {"name": "crate", "prefab": "prefabs/crate.json", "position": [0, 0, 5]},
+        {"name": "odd crate", "prefab": "prefabs/crate.json", "position": [0, 0, 10],
+         "overrides": [{"path": ".", "type": "Rigidbody", "values": {"friction": -3}}]}]}]})");
+    struct Case {
+        const char* object;
+        float (Rigidbody::*value)() const;
+        float expected;
+        const char* line; ///< said at load; empty when the content was in range
+    };
+    const Case cases[] = {
+        {"light", &Rigidbody::Mass, 1, "Rigidbody on 'light': mass 0 must be above zero; refused, 1 is used"},
+        {"heavy", &Rigidbody::Mass, 1,
+         "Rigidbody on 'heavy': mass -2 must be above zero; refused, 1 is used"},
+        {"slick", &Rigidbody::Friction, 0.5f,
+         "Rigidbody on 'slick': friction -1 is out of range; refused, 0.5 is used"},
+        {"sticky", &Rigidbody::RollingFriction, 0,
+         "Rigidbody on 'sticky': rolling friction -2 is out of range; refused, 0 is used"},
+        {"springy", &Rigidbody::Restitution, 0,
+         "Rigidbody on 'springy': restitution 1.5 is out of range; refused, 0 is used"},
+        {"crate", &Rigidbody::Mass, 3, ""},
+        {"crate", &Rigidbody::Friction, 1.2f, ""},
+        {"crate", &Rigidbody::Restitution, 0.4f, ""},
+        {"odd crate", &Rigidbody::Mass, 3, ""},
+        {"odd crate", &Rigidbody::Friction, 0.5f,
+         "Rigidbody on 'odd crate': friction -3 is out of range; refused, 0.5 is used"},
+    };
+    LogCapture logs;
+    std::string error;
+    ASSERT_TRUE(SceneLoader::LoadScene("scenes/checked.json", runner.GetScene(), error)) << error;
+    Scene& s = runner.GetScene();
+    // The yard is inactive: no body is built yet, so whatever was checked was checked by the load.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object) + ": " + c.line);
+        Rigidbody* rb = s.Find(std::string("Yard/") + c.object)->GetComponent<Rigidbody>();
+        EXPECT_EQ((rb->*c.value)(), c.expected) << "as loaded";
+        if (*c.line) {
+            EXPECT_EQ(std::count(logs.lines.begin(), logs.lines.end(), c.line), 1);
+        }
+    }
+    const size_t saidAtLoad = logs.lines.size();
+    s.Find("Yard")->SetActive(true);
+    runner.RunFor(0.1f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        Rigidbody* rb = s.Find(std::string("Yard/") + c.object)->GetComponent<Rigidbody>();
+        EXPECT_EQ((rb->*c.value)(), c.expected) << "the built body left its component as it was";
+    }
+    EXPECT_EQ(logs.lines.size(), saidAtLoad) << "building says nothing more about the content";
+    Prefab::ClearCache();
+    Content::SetRoot(oldRoot);
 }
