@@ -10,6 +10,7 @@
 #include "game/AssetCointainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
+#include "persistence/RemoteValues.h"
 #include "persistence/Stats.h"
 #include "services/ADs.h"
 #include "services/Analytics.h"
@@ -156,7 +157,7 @@ void WndShopMenu::UpdateData() {
         BuyItemButton* button = m_bntItems[i].itemButton.Get();
         if (!button) continue;
         const int slot = static_cast<int>(i);
-        const int price = Stats::GetRemoteInt("item_price_" + std::to_string(slot + 1), m_bntItems[i].price);
+        const int price = RemoteValues::ItemPrice(slot, m_bntItems[i].price);
         std::shared_ptr<const Prefab> model;
         if (assets && i < assets->m_skins.size()) model = assets->m_skins[i].skinForStore;
         button->SetData(slot, price, model, i < m_shopMask.size() && m_shopMask[i], slot == skin);
@@ -221,7 +222,7 @@ void WndShopMenu::OnClickCoinsRewarded() {
     const bool started = ADs::ShowRewardedVideo([self](int) {
         if (!self) return;
         Stats& stats = Stats::Instance();
-        const int coins = Stats::GetRemoteInt("coins_per_rewarded", 30);
+        const int coins = RemoteValues::CoinsPerRewarded();
         Analytics::SendEvent("REWARDED_OK_GET_COINS", "level", stats.level(), "coins", coins);
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "coins");
         stats.AddCoins(coins);

@@ -11,6 +11,7 @@
 #include "engine/platform/Preferences.h"
 #include "game/AssetCointainer.h"
 #include "persistence/CoreConfig.h"
+#include "persistence/RemoteValues.h"
 #include "persistence/Stats.h"
 #include "services/ADs.h"
 #include "services/Analytics.h"
@@ -149,7 +150,7 @@ void wndGameWin::Show(int level, int totalCoins, int itemsAmount, int carPrice) 
     SetText(m_txtCarCoins, std::max(0, m_carPrice - stats.coins()));
 
     const int need = m_carPrice - totalCoins - stats.coins();
-    const int bonusAdd = Stats::GetRemoteInt("coins_finish_bonus_add", 10);
+    const int bonusAdd = RemoteValues::CoinsFinishBonusAdd();
     // A cut never takes more than the level paid.
     m_finishBonus = need <= bonusAdd ? std::max(need, -totalCoins) : 0;
 
@@ -322,7 +323,7 @@ void wndGameWin::FlyComplete(int addcoins) {
 }
 
 void wndGameWin::onClickInstagram() {
-    const std::string url = Stats::GetRemoteStr("url_instargam", CoreConfig::SocialPage());
+    const std::string url = RemoteValues::SocialPageUrl();
     // Remote settings are outside input: only a web address is handed to the system.
     if (!Links::Open(url)) Links::Open(CoreConfig::SocialPage());
     Preferences::SetInt("instagram_pressed", 1);
