@@ -5,7 +5,6 @@
 #include "persistence/RemoteKeys.h"
 #include "persistence/RemoteValues.h"
 #include "services/Analytics.h"
-#include "ui/UIProc.h"
 
 #include <memory>
 
@@ -67,10 +66,8 @@ bool Stats::IsRemoteSettingsUpdated() const {
 void Stats::RemoteSettingsCompleted(bool wasUpdatedFromServer, bool settingsChanged, int serverResponse) {
     // A 200 whose document was rejected keeps the old values: it is not an update.
     if (serverResponse == 200 && wasUpdatedFromServer) SetTempVar("remote_settings_updated", 1);
-    if (UIProc* ui = UIProc::Instance()) {
-        ui->DebugOut("RemoteSettings COMPLETED ++ !! resp " + std::to_string(serverResponse) + " Updt " +
-                     TrueFalse(settingsChanged) + " fromServ" + TrueFalse(wasUpdatedFromServer));
-    }
+    Log::WriteDeveloper("RemoteSettings COMPLETED ++ !! resp " + std::to_string(serverResponse) + " Updt " +
+                        TrueFalse(settingsChanged) + " fromServ" + TrueFalse(wasUpdatedFromServer));
     Analytics::SendEvent("REMOTE_SETTINGS_UPDATED", "from_server", wasUpdatedFromServer, "settings_changed",
                          settingsChanged, "response", serverResponse);
 }
