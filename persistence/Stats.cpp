@@ -4,7 +4,6 @@
 #include "engine/platform/RemoteSettings.h"
 #include "persistence/RemoteKeys.h"
 #include "persistence/RemoteValues.h"
-#include "services/Analytics.h"
 
 #include <memory>
 
@@ -14,6 +13,11 @@ namespace {
 std::unique_ptr<Stats>& Slot() {
     static auto* instance = new std::unique_ptr<Stats>();
     return *instance;
+}
+
+Stats::RemoteAnswerListener& AnswerListener() {
+    static Stats::RemoteAnswerListener listener = nullptr;
+    return listener;
 }
 
 const char* TrueFalse(bool b) {
@@ -68,6 +72,10 @@ void Stats::RemoteSettingsCompleted(bool wasUpdatedFromServer, bool settingsChan
     if (serverResponse == 200 && wasUpdatedFromServer) SetTempVar("remote_settings_updated", 1);
     Log::WriteDeveloper("RemoteSettings COMPLETED ++ !! resp " + std::to_string(serverResponse) + " Updt " +
                         TrueFalse(settingsChanged) + " fromServ" + TrueFalse(wasUpdatedFromServer));
-    Analytics::SendEvent("REMOTE_SETTINGS_UPDATED", "from_server", wasUpdatedFromServer, "settings_changed",
-                         settingsChanged, "response", serverResponse);
+    if (RemoteAnswerListener listener = AnswerListener())
+        listener(wasUpdatedFromServer, settingsChanged, serverResponse);
+}
+
+void Stats::SetRemoteAnswerListener(RemoteAnswerListener listener) {
+    AnswerListener() = listener;
 }

@@ -24,6 +24,11 @@ public:
     bool IsRemoteSettingsUpdated() const;
 
     void RemoteSettingsCompleted(bool wasUpdatedFromServer, bool settingsChanged, int serverResponse);
+    /// Told of every remote answer once the store has taken it in (analytics reports it from
+    /// above); one listener for the process, kept across `Reset`.
+    using RemoteAnswerListener = void (*)(bool wasUpdatedFromServer, bool settingsChanged,
+                                          int serverResponse);
+    static void SetRemoteAnswerListener(RemoteAnswerListener listener);
 
 private:
     Stats();
