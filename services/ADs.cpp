@@ -3,6 +3,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
 #include "engine/services/AdNetwork.h"
+#include "persistence/RemoteValues.h"
 #include "persistence/Stats.h"
 #include "services/AdsMediation.h"
 #include "services/Analytics.h"
@@ -58,13 +59,12 @@ bool ADs::ShowInterstitialAuto() {
     Stats& stats = Stats::Instance();
     const int n = stats.adCounter();
     bool shown = false;
-    if (n == Stats::GetRemoteInt("ad_interstitial_show_at_level", -1)) {
+    if (n == RemoteValues::InterstitialShowAtLevel()) {
         shown = ShowInterstitial();
         Analytics::SendEvent("SHOW_INTERSTITIAL", "has", shown ? 1 : 0);
-    } else if (n >= Stats::GetRemoteInt("ad_interstitial_start_at", 2)) {
+    } else if (n >= RemoteValues::InterstitialStartAt()) {
         const int day = stats.DaysFromStart();
-        const int interval = Stats::GetRemoteInt("ad_interstitial_interval_day" + std::to_string(day),
-                                                 Stats::GetRemoteInt("ad_interstitial_interval_day_x", 38));
+        const int interval = RemoteValues::InterstitialInterval(day);
         shown = ShowInterstitialInterval(interval);
     }
     stats.adCounter(n + 1);
@@ -116,7 +116,7 @@ void ADs::onRewardedCompleted(const std::string&) {
     const int counter = Stats::Instance().ParamIncInt("ad_impr_rewarded", 1);
     Analytics::SendEvent("AdImpression", "ad_type", "rewarded", "counter", counter);
     // A watched video restarts the interstitial interval.
-    if (Stats::GetRemoteBool("ad_interstitial_rewarded_interval", true))
+    if (RemoteValues::InterstitialRewardedInterval())
         Stats::Instance().SetTempVar(kLastInterstitialTime, NowSeconds());
 }
 

@@ -9,6 +9,15 @@
 
 REGISTER_TYPE(Analytics);
 
+namespace {
+void ReportRemoteAnswer(bool wasUpdatedFromServer, bool settingsChanged, int serverResponse) {
+    Analytics::SendEvent("REMOTE_SETTINGS_UPDATED", "from_server", wasUpdatedFromServer, "settings_changed",
+                         settingsChanged, "response", serverResponse);
+}
+// Before any store can hear an answer: the progress store lies below analytics and only signals.
+const bool kReportsRemoteAnswers = (Stats::SetRemoteAnswerListener(&ReportRemoteAnswer), true);
+} // namespace
+
 void Analytics::Reflect(TypeBuilder<Analytics>&) {}
 
 void Analytics::Start() {

@@ -4,7 +4,6 @@
 #include "effects/FxRotate.h"
 #include "effects/FxScale.h"
 #include "game/Game.h"
-#include "persistence/Stats.h"
 #include "ui/CarUIFill.h"
 #include "ui/UIProc.h"
 #include "ui/WndShopMenu.h"
@@ -52,10 +51,11 @@ void BuyItemButton::SetData(int itemNum, int price, const std::shared_ptr<const 
 }
 
 void BuyItemButton::UpdateButton() {
-    const bool affordable = Stats::Instance().coins() >= m_price;
     if (m_lockedBack) {
+        // A car that can be chosen looks so, owned or not.
+        const bool choosable = WndShopMenu::TheEconomy().CanChoose(m_price, m_isOpened);
         if (auto* image = m_lockedBack->GetComponent<Image>())
-            image->SetColor(affordable || m_isOpened ? m_enanledColor : m_disabledColor);
+            image->SetColor(choosable ? m_enanledColor : m_disabledColor);
         m_lockedBack->SetActive(!m_isOpened);
     }
     if (m_unlockedBack) m_unlockedBack->SetActive(m_isOpened);
@@ -77,12 +77,12 @@ void BuyItemButton::FixedUpdate() {
 }
 
 void BuyItemButton::OnClickBuyJetPack() {
-    Stats& stats = Stats::Instance();
     UIProc* ui = UIProc::Instance();
     WndShopMenu* shop = ui ? ui->m_wndShop.Get() : nullptr;
-    if (stats.coins() >= m_price || m_isOpened) {
+    Economy economy = WndShopMenu::TheEconomy();
+    if (economy.CanChoose(m_price, m_isOpened)) {
         if (Game* game = Game::Instance()) game->SetCarSkin(m_itemNum);
-        stats.Skin(m_itemNum);
+        economy.Choose(m_itemNum);
         if (shop) shop->UpdateData();
         return;
     }
@@ -95,7 +95,7 @@ void BuyItemButton::OnClickBuyJetPack() {
         price->AddEffect(std::make_unique<FxRotate>(FxRotate::Z, -10.0f, 6.0f, true, 0.08f, false));
         price->AddEffect(std::make_unique<FxRotate>(FxRotate::Z, 6.0f, 0.0f, true, 0.06f, false));
     }
-    if (shop) shop->ShowLockedHint(m_price - stats.coins());
+    if (shop) shop->ShowLockedHint(economy.CoinsShort(m_price));
     if (!shop || !shop->m_bthFree) return;
     EffectProc* proc = EffectProc::GetProc(shop->m_bthFree.Get());
     proc->ClearEffects();

@@ -8,6 +8,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
+#include "persistence/RemoteValues.h"
 #include "persistence/Stats.h"
 #include "ui/UiCheckPoint.h"
 
@@ -41,8 +42,7 @@ void GameUI::Start() {
 
 void GameUI::UpdateUI(int scores) {
     if (m_txtScore) m_txtScore->SetText(std::to_string(scores));
-    if (m_btnSkip)
-        m_btnSkip->SetActive(Stats::Instance().restarts() >= Stats::GetRemoteInt("skip_levels_num", 3));
+    if (m_btnSkip) m_btnSkip->SetActive(Stats::Instance().restarts() >= RemoteValues::SkipLevelsNum());
 }
 
 namespace {

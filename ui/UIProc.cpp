@@ -4,6 +4,7 @@
 #include "engine/services/Preferences.h"
 #include "engine/ui/Canvas.h"
 #include "game/Game.h"
+#include "persistence/RemoteValues.h"
 #include "persistence/Stats.h"
 #include "services/ADs.h"
 #include "services/Analytics.h"
@@ -92,7 +93,7 @@ void UIProc::Start() {
 }
 
 void UIProc::InitADS() {
-    bool showBanner = Stats::Instance().level() >= Stats::GetRemoteInt("ad_banner_show_level", 10);
+    bool showBanner = Stats::Instance().level() >= RemoteValues::BannerShowLevel();
     ADs::Init(ADType::All, showBanner);
     DebugOut(std::string("INIT ADS - Show BANNER = ") + TrueFalse(showBanner));
 }

@@ -4,6 +4,7 @@
 #include "engine/services/Preferences.h"
 #include "engine/ui/Graphic.h"
 #include "persistence/CoreConfig.h"
+#include "persistence/RemoteValues.h"
 #include "persistence/Stats.h"
 #include "services/Analytics.h"
 #include "services/EventReporter.h"
@@ -36,7 +37,7 @@ bool WndRateUS::CanShow(bool force) {
     if (Preferences::GetInt("rateus_next", 0) > stats.DaysFromStart()) return false;
     if (Preferences::HasKey("rateus_is_showed")) return false;
     if (force) return true;
-    return stats.level() - m_startLevel >= Stats::GetRemoteInt("inapp_rate_level_android2", 99);
+    return stats.level() - m_startLevel >= RemoteValues::RateLevel();
 }
 
 void WndRateUS::Init() {

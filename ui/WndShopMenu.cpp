@@ -62,40 +62,35 @@ int WndShopMenu::SkinCount() {
     return assets ? static_cast<int>(assets->m_skins.size()) : 0;
 }
 
+Economy WndShopMenu::TheEconomy() {
+    return Economy(Stats::Instance(), SkinCount());
+}
+
+Economy::FreeCars WndShopMenu::FreeCarRule() const {
+    return {m_rewToCarUnlock, m_rewCarUnlockNum};
+}
+
 void WndShopMenu::GetShopMask() {
-    const std::string stored = Stats::Instance().ShopMask();
-    const size_t count = static_cast<size_t>(SkinCount());
-    m_shopMask.assign(count, false);
-    for (size_t i = 0; i < count; ++i)
-        m_shopMask[i] = i < stored.size() && stored[i] == '1';
+    m_shopMask = TheEconomy().OwnedCars();
 }
 
 void WndShopMenu::SetShopMask(int skinToOpen) {
+    TheEconomy().MarkOwned(skinToOpen);
     GetShopMask();
-    if (skinToOpen >= 0 && skinToOpen < static_cast<int>(m_shopMask.size()))
-        m_shopMask[static_cast<size_t>(skinToOpen)] = true;
-    std::string mask;
-    for (bool owned : m_shopMask)
-        mask += owned ? '1' : '0';
-    Stats::Instance().ShopMask(mask);
 }
 
 bool WndShopMenu::IsCarUnlocked(int index) {
     GetShopMask();
-    return index >= 0 && index < static_cast<int>(m_shopMask.size()) &&
-           m_shopMask[static_cast<size_t>(index)];
+    return TheEconomy().IsOwned(index);
 }
 
 bool WndShopMenu::IsAllCarUnlocked() {
     GetShopMask();
-    for (bool owned : m_shopMask) {
-        if (!owned) return false;
-    }
-    return true;
+    return TheEconomy().AllOwned();
 }
 
 bool WndShopMenu::IsAllFakeRandomCarUnlocked() const {
-    return Stats::Instance().CarsUnlocked() >= static_cast<int>(m_rewCarUnlockNum.size());
+    return TheEconomy().AllFreeCarsGiven(FreeCarRule());
 }
 
 int WndShopMenu::GetRandomCarIndex() const {
@@ -103,10 +98,7 @@ int WndShopMenu::GetRandomCarIndex() const {
 }
 
 int WndShopMenu::GetRandomLockedCarIndex() {
-    int index = GetRandomCarIndex();
-    while (IsCarUnlocked(index))
-        index = GetRandomCarIndex();
-    return index;
+    return TheEconomy().RandomLockedCar();
 }
 
 int WndShopMenu::GetItemPrice() const {
@@ -148,15 +140,16 @@ void WndShopMenu::ShowLockedHint(int coinsShort) {
 
 void WndShopMenu::UpdateData() {
     Stats& stats = Stats::Instance();
+    const Economy economy = TheEconomy();
     GetShopMask();
-    if (m_txtAdsToWatch) m_txtAdsToWatch->SetText(std::to_string(m_rewToCarUnlock - stats.RewCarCounter()));
+    if (m_txtAdsToWatch) m_txtAdsToWatch->SetText(std::to_string(economy.VideosToFreeCar(FreeCarRule())));
     AssetCointainer* assets = AssetCointainer::Instance();
     const int skin = stats.Skin();
     for (size_t i = 0; i < m_bntItems.size(); ++i) {
         BuyItemButton* button = m_bntItems[i].itemButton.Get();
         if (!button) continue;
         const int slot = static_cast<int>(i);
-        const int price = Stats::GetRemoteInt("item_price_" + std::to_string(slot + 1), m_bntItems[i].price);
+        const int price = Economy::ShownPrice(slot, m_bntItems[i].price);
         std::shared_ptr<const Prefab> model;
         if (assets && i < assets->m_skins.size()) model = assets->m_skins[i].skinForStore;
         button->SetData(slot, price, model, i < m_shopMask.size() && m_shopMask[i], slot == skin);
@@ -169,7 +162,7 @@ void WndShopMenu::UpdateData() {
     for (size_t i = 0; i < m_bntItems.size(); ++i) {
         BuyItemButton* button = m_bntItems[i].itemButton.Get();
         const bool owned = i < m_shopMask.size() && m_shopMask[i];
-        if (!button || owned || m_bntItems[i].price > stats.coins()) continue;
+        if (!button || !economy.IsAffordable(m_bntItems[i].price, owned)) continue;
         EffectProc* proc = EffectProc::GetProc(&button->GetSceneObject());
         proc->ClearEffects();
         proc->AddEffect(std::make_unique<Effect>(delay));
@@ -177,21 +170,16 @@ void WndShopMenu::UpdateData() {
         proc->AddEffect(std::make_unique<FxScale>(1.2f, 1.0f, 0.1f, false));
         delay += 0.1f;
     }
-    if (m_bthFree && (IsAllCarUnlocked() || IsAllFakeRandomCarUnlocked())) m_bthFree->SetActive(false);
+    if (m_bthFree && !economy.FreeCarOffered(FreeCarRule())) m_bthFree->SetActive(false);
 }
 
 void WndShopMenu::FakeRandomCarUnlock() {
-    if (IsAllCarUnlocked() || IsAllFakeRandomCarUnlocked()) return;
-    Stats& stats = Stats::Instance();
-    int a = m_rewCarUnlockNum[static_cast<size_t>(stats.CarsUnlocked())];
-    if (IsCarUnlocked(a)) a = GetRandomLockedCarIndex();
-    {
-        Stats::Batch freeCar;
-        SetShopMask(a);
-        stats.CarsUnlocked(stats.CarsUnlocked() + 1);
-        stats.Skin(a);
-    }
+    if (TheEconomy().GiveFreeCar(FreeCarRule())) ShowFreeCar();
+}
+
+void WndShopMenu::ShowFreeCar() {
     UpdateData();
+    // The level reloads with the new car.
     if (Game* game = Game::Instance()) game->UpdateScene();
 }
 
@@ -199,18 +187,13 @@ void WndShopMenu::OnClickRandomCarUnlock() {
     Ref<WndShopMenu> self = this;
     const bool started = ADs::ShowRewardedVideo([self](int) {
         if (!self) return;
-        Stats& stats = Stats::Instance();
-        Analytics::SendEvent("REWARDED_OK_RANDOM_CAR", "level", stats.level());
+        Analytics::SendEvent("REWARDED_OK_RANDOM_CAR", "level", Stats::Instance().level());
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "rand_car");
-        // The watched videos are only given up together with the car they earn.
+        // The scene shows the car in the same change of progress that gives it.
         Stats::Batch video;
-        stats.RewCarCounter(stats.RewCarCounter() + 1);
-        if (self->m_txtAdsToWatch)
-            self->m_txtAdsToWatch->SetText(std::to_string(self->m_rewToCarUnlock - stats.RewCarCounter()));
-        if (stats.RewCarCounter() >= self->m_rewToCarUnlock) {
-            stats.RewCarCounter(0);
-            self->FakeRandomCarUnlock();
-        }
+        const Economy::FreeCarVideo watched = TheEconomy().WatchFreeCarVideo(self->FreeCarRule());
+        if (self->m_txtAdsToWatch) self->m_txtAdsToWatch->SetText(std::to_string(watched.videosLeft));
+        if (watched.car) self->ShowFreeCar();
     });
     if (!started) Analytics::SendEvent("NO_REWARDED", "level", Stats::Instance().level());
     ClearSelection();
@@ -220,11 +203,11 @@ void WndShopMenu::OnClickCoinsRewarded() {
     Ref<WndShopMenu> self = this;
     const bool started = ADs::ShowRewardedVideo([self](int) {
         if (!self) return;
-        Stats& stats = Stats::Instance();
-        const int coins = Stats::GetRemoteInt("coins_per_rewarded", 30);
-        Analytics::SendEvent("REWARDED_OK_GET_COINS", "level", stats.level(), "coins", coins);
+        Economy economy = TheEconomy();
+        const int coins = economy.RewardedCoins();
+        Analytics::SendEvent("REWARDED_OK_GET_COINS", "level", Stats::Instance().level(), "coins", coins);
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "coins");
-        stats.AddCoins(coins);
+        economy.PayRewardedCoins(coins);
         self->UpdateData();
         UpdateMainMenu();
     });

@@ -3,6 +3,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/math/Color.h"
 #include "engine/ui/Text.h"
+#include "game/Economy.h"
 #include "ui/Item.h"
 #include "ui/Window.h"
 
@@ -49,6 +50,12 @@ public:
 
     static void Reflect(TypeBuilder<WndShopMenu>& t);
 
+    /// The money rules over the stored progress, for this scene's cars.
+    static Economy TheEconomy();
+    Economy::FreeCars FreeCarRule() const;
+
 private:
     static int SkinCount();
+    /// A free car was given: the shop and the level show it.
+    void ShowFreeCar();
 };

@@ -10,7 +10,9 @@
 #include "engine/platform/Links.h"
 #include "engine/services/Preferences.h"
 #include "game/AssetCointainer.h"
+#include "game/Economy.h"
 #include "persistence/CoreConfig.h"
+#include "persistence/RemoteValues.h"
 #include "persistence/Stats.h"
 #include "services/ADs.h"
 #include "services/Analytics.h"
@@ -25,21 +27,6 @@
 #include <memory>
 
 REGISTER_TYPE(wndGameWin);
-
-namespace {
-
-/// What a payout of `profit` coins does, for its analytics event: the coins it adds, and the price
-/// it turns into a car when it pays one off (0 when it does not). As SetUnlockedCar pays it.
-struct Payout {
-    int coins, spent;
-};
-Payout PayoutOf(const wndGameWin& win, int profit, bool forceUnlock) {
-    if (forceUnlock || (win.IsMoneyEnough(profit) && win.IsAllCarsNotUnlocked()))
-        return {win.m_carPrice - Stats::Instance().coins(), win.m_carPrice};
-    return {profit, 0};
-}
-
-} // namespace
 
 void wndGameWin::Reflect(TypeBuilder<wndGameWin>& t) {
     t.Base<Window>()
@@ -78,6 +65,13 @@ WndShopMenu* Shop() {
     UIProc* ui = UIProc::Instance();
     return ui ? ui->m_wndShop.Get() : nullptr;
 }
+int SkinCount() {
+    AssetCointainer* assets = AssetCointainer::Instance();
+    return assets ? static_cast<int>(assets->m_skins.size()) : 0;
+}
+Economy TheEconomy() {
+    return Economy(Stats::Instance(), SkinCount());
+}
 } // namespace
 
 int wndGameWin::CompletedLevel(int reached) {
@@ -85,22 +79,19 @@ int wndGameWin::CompletedLevel(int reached) {
 }
 
 float wndGameWin::GetUnlockFactor(int addcoins) const {
-    if (m_carPrice <= 0) return 1;
-    return static_cast<float>(static_cast<long long>(addcoins) + Stats::Instance().coins()) /
-           static_cast<float>(m_carPrice);
+    return TheEconomy().UnlockFactor(m_carPrice, addcoins);
 }
 
 float wndGameWin::GetVisibleFactor(float factor) {
-    auto clamp01 = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
-    return clamp01(factor / 0.9f) * 0.7f + clamp01(factor - 0.9f) * 0.3f * 10;
+    return Economy::VisibleFactor(factor);
 }
 
 bool wndGameWin::IsMoneyEnough(int coins) const {
-    return static_cast<long long>(coins) + Stats::Instance().coins() >= m_carPrice;
+    return TheEconomy().IsMoneyEnough(m_carPrice, coins);
 }
 
 bool wndGameWin::IsAllCarsNotUnlocked() const {
-    return Stats::Instance().SkinToOpen() < m_itemsAmount;
+    return !TheEconomy().AllCarsPaidOff(m_itemsAmount);
 }
 
 bool wndGameWin::IsCarUnlocked(int coins) const {
@@ -129,29 +120,19 @@ void wndGameWin::Show(int level, int totalCoins, int itemsAmount, int carPrice) 
         SetActive(*o, false);
 
     Stats& stats = Stats::Instance();
+    Economy economy = TheEconomy();
     WndShopMenu* shop = Shop();
-    if (!shop || shop->IsAllCarUnlocked()) {
+    if (!shop || economy.AllOwned()) {
         AddScaleEffect(m_btnNext.Get(), 0.3f);
         SetActive(m_carCoins, false);
     } else {
         AddScaleEffect(m_btnCoins.Get(), 0.3f);
         SetActive(m_carCoins, true);
-        int skin = 1;
-        while (skin < shop->GetItemAmout() && shop->IsCarUnlocked(skin))
-            ++skin;
-        if (skin != stats.SkinToOpen()) {
-            stats.SkinToOpen(skin);
-            // The price was read for the car stored before; pay off the one shown.
-            m_carPrice = shop->GetItemPrice();
-        }
+        // The price was read for the car stored before; pay off the one shown.
+        if (economy.SettleCarToPayOff(shop->GetItemAmout())) m_carPrice = shop->GetItemPrice();
     }
-    // Coins from the shop's videos can already pass the price: the text never goes below 0.
-    SetText(m_txtCarCoins, std::max(0, m_carPrice - stats.coins()));
-
-    const int need = m_carPrice - totalCoins - stats.coins();
-    const int bonusAdd = Stats::GetRemoteInt("coins_finish_bonus_add", 10);
-    // A cut never takes more than the level paid.
-    m_finishBonus = need <= bonusAdd ? std::max(need, -totalCoins) : 0;
+    SetText(m_txtCarCoins, economy.CoinsToCar(m_carPrice));
+    m_finishBonus = economy.FinishBonus(m_carPrice, totalCoins);
 
     // `level` is the one just reached; the player has completed the one before it.
     if (m_txtComplete)
@@ -171,8 +152,7 @@ void wndGameWin::ShowUnlockedCar() {
     SetActive(m_txtCarUnlocked, false);
     m_isCarUnlocked = false;
 
-    WndShopMenu* shop = Shop();
-    if (!shop || shop->IsAllCarUnlocked()) return;
+    if (!Shop() || TheEconomy().AllOwned()) return;
     AssetCointainer* assets = AssetCointainer::Instance();
     const int skin = Stats::Instance().SkinToOpen();
     if (!assets || !m_carRoot || skin < 0 || skin >= static_cast<int>(assets->m_skins.size())) return;
@@ -194,33 +174,44 @@ void wndGameWin::SetFill(float fill) {
 }
 
 void wndGameWin::OnClickGetCoins() {
-    const Payout payout = PayoutOf(*this, m_totalCoins + m_finishBonus, false);
+    const Economy economy = TheEconomy();
+    const int profit = m_totalCoins + m_finishBonus;
+    const Economy::Payout payout = economy.PayoutOf(m_carPrice, m_itemsAmount, profit, false);
     Analytics::SendEvent("GET_COINS", "level", Stats::Instance().level(), "coins", payout.coins, "spent",
                          payout.spent);
     SetActive(m_btnCoins, false);
     SetActive(m_btnCarUnlock, false);
-    if (IsMoneyEnough(m_totalCoins + m_finishBonus) && IsAllCarsNotUnlocked()) {
+    switch (economy.OfferAfterCollect(m_carPrice, m_itemsAmount, m_totalCoins, m_finishBonus,
+                                      m_unlockCarButtonFactor)) {
+    case Economy::Offer::Next:
         AddScaleEffect(m_btnNext.Get(), 1.5f);
-    } else {
-        const float f = GetUnlockFactor(m_totalCoins);
-        AddScaleEffect(f > m_unlockCarButtonFactor ? m_btnCarUnlock.Get() : m_btnCoinsX2.Get(), 1.5f);
+        break;
+    case Economy::Offer::UnlockCar:
+        AddScaleEffect(m_btnCarUnlock.Get(), 1.5f);
         AddScaleEffect(m_btnNoThanks.Get(), 2.2f);
+        break;
+    case Economy::Offer::DoubleCoins:
+        AddScaleEffect(m_btnCoinsX2.Get(), 1.5f);
+        AddScaleEffect(m_btnNoThanks.Get(), 2.2f);
+        break;
     }
-    StartCoroutine(SetUnlockedCar(0, m_totalCoins + m_finishBonus, false));
+    StartCoroutine(SetUnlockedCar(0, profit, false));
 }
 
 void wndGameWin::OnClickGetCoinsX2() {
     Ref<wndGameWin> self = this;
     const bool started = ADs::ShowRewardedVideo([self](int) {
         if (!self) return;
-        const Payout payout = PayoutOf(*self, 2 * self->m_totalCoins, false);
+        const int profit = Economy::DoubledCoins(self->m_totalCoins);
+        const Economy::Payout payout =
+            TheEconomy().PayoutOf(self->m_carPrice, self->m_itemsAmount, profit, false);
         Analytics::SendEvent("REWARDED_OK_GET_COINS_X2", "level", Stats::Instance().level(), "coins",
                              payout.coins, "spent", payout.spent);
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "x2_win");
         SetActive(self->m_btnCoinsX2, false);
         SetActive(self->m_btnNoThanks, false);
         self->AddScaleEffect(self->m_btnNext.Get(), 2.0f);
-        self->StartCoroutine(self->SetUnlockedCar(0, 2 * self->m_totalCoins, false));
+        self->StartCoroutine(self->SetUnlockedCar(0, profit, false));
     });
     Analytics::SendEvent("GET_COINS_X2", "level", Stats::Instance().level());
     if (!started) Analytics::SendEvent("NO_REWARDED");
@@ -230,7 +221,9 @@ void wndGameWin::OnClickUnlockCar() {
     Ref<wndGameWin> self = this;
     const bool started = ADs::ShowRewardedVideo([self](int) {
         if (!self) return;
-        const Payout payout = PayoutOf(*self, 2 * self->m_totalCoins, true);
+        const int profit = Economy::DoubledCoins(self->m_totalCoins);
+        const Economy::Payout payout =
+            TheEconomy().PayoutOf(self->m_carPrice, self->m_itemsAmount, profit, true);
         Analytics::SendEvent("REWARDED_OK_GET_CAR", "level", Stats::Instance().level(), "coins", payout.coins,
                              "spent", payout.spent);
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "car");
@@ -238,16 +231,15 @@ void wndGameWin::OnClickUnlockCar() {
         SetActive(self->m_btnCarUnlock, false);
         SetActive(self->m_btnNoThanks, false);
         self->AddScaleEffect(self->m_btnNext.Get(), 1.0f);
-        self->StartCoroutine(self->SetUnlockedCar(0, 2 * self->m_totalCoins, true));
+        self->StartCoroutine(self->SetUnlockedCar(0, profit, true));
     });
     Analytics::SendEvent("GET_CAR", "level", Stats::Instance().level());
     if (!started) Analytics::SendEvent("NO_REWARDED");
 }
 
 Routine wndGameWin::SetUnlockedCar(int, int profit, bool forceUnlock) {
-    Stats& stats = Stats::Instance();
     m_coinsAdded = 0;
-    m_coinsAmount = stats.coins();
+    m_coinsAmount = Stats::Instance().coins();
     const float fillStart = GetVisibleFactor(GetUnlockFactor(0));
     float fillFinish = GetVisibleFactor(GetUnlockFactor(profit));
     const Vec3 carPos = m_carRoot ? m_carRoot->GetTransform().Position() : Vec3(0);
@@ -256,26 +248,19 @@ Routine wndGameWin::SetUnlockedCar(int, int profit, bool forceUnlock) {
         if (self) self->FlyComplete(c);
     };
 
-    int paid = profit;
-    if (forceUnlock || (IsMoneyEnough(profit) && IsAllCarsNotUnlocked())) {
-        paid = m_carPrice - stats.coins();
-        if (coinsUI) coinsUI->Spawn(paid, carPos, landed);
-        {
-            // Paying off a car: the coins must never go without the car.
-            Stats::Batch payOff;
-            stats.coins(0);
-            const int skin = stats.SkinToOpen();
-            stats.Skin(skin);
-            if (WndShopMenu* shop = Shop()) shop->SetShopMask(skin);
-            stats.SkinToOpen(skin + 1);
-        }
+    // As many coins fly as go in: those missing for the car when the payout unlocks it.
+    Economy::Payout payout;
+    {
+        Economy economy = TheEconomy();
+        payout = economy.PayoutOf(m_carPrice, m_itemsAmount, profit, forceUnlock);
+        if (coinsUI) coinsUI->Spawn(payout.coins, carPos, landed);
+        economy.Pay(m_carPrice, m_itemsAmount, profit, forceUnlock);
+    }
+    if (payout.UnlocksCar()) {
         m_isCarUnlocked = true;
         fillFinish = 1;
-    } else {
-        if (coinsUI) coinsUI->Spawn(profit, carPos, landed);
-        stats.AddCoins(profit);
     }
-    m_coinsPaid += std::max(0, paid);
+    m_coinsPaid += std::max(0, payout.coins);
     SetText(m_txtCoinsMoreReward, m_coinsPaid);
     Vibro::Light();
     SoundsMan::Play("money");
@@ -322,7 +307,7 @@ void wndGameWin::FlyComplete(int addcoins) {
 }
 
 void wndGameWin::onClickInstagram() {
-    const std::string url = Stats::GetRemoteStr("url_instargam", CoreConfig::SocialPage());
+    const std::string url = RemoteValues::SocialPageUrl();
     // Remote settings are outside input: only a web address is handed to the system.
     if (!Links::Open(url)) Links::Open(CoreConfig::SocialPage());
     Preferences::SetInt("instagram_pressed", 1);
