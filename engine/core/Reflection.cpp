@@ -33,11 +33,16 @@ Registry& Types() {
 }
 const char* ArgKindName(ArgKind k) {
     switch (k) {
-    case ArgKind::None: return "no argument";
-    case ArgKind::Bool: return "a bool";
-    case ArgKind::Int: return "an int";
-    case ArgKind::Float: return "a float";
-    case ArgKind::String: return "a string";
+    case ArgKind::None:
+        return "no argument";
+    case ArgKind::Bool:
+        return "a bool";
+    case ArgKind::Int:
+        return "an int";
+    case ArgKind::Float:
+        return "a float";
+    case ArgKind::String:
+        return "a string";
     }
     return "?";
 }
@@ -48,7 +53,9 @@ const TypeInfo* TypeInfo::Base() const {
     return m_base;
 }
 
-std::unique_ptr<Component> TypeInfo::Create() const { return m_create ? m_create() : nullptr; }
+std::unique_ptr<Component> TypeInfo::Create() const {
+    return m_create ? m_create() : nullptr;
+}
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {
     for (const TypeInfo* t = this; t; t = t->Base()) {
@@ -71,7 +78,8 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view name) const {
 std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     std::vector<const FieldInfo*> out;
     if (const TypeInfo* base = Base()) out = base->AllFields();
-    for (const FieldInfo& f : m_fields) out.push_back(&f);
+    for (const FieldInfo& f : m_fields)
+        out.push_back(&f);
     return out;
 }
 
@@ -90,10 +98,11 @@ bool TypeInfo::Call(Component& target, std::string_view method, const MethodArg&
     }
     ArgKind given = static_cast<ArgKind>(arg.index());
     if (given != m->arg) {
-        Log::Write(m_name + "." + m->name + " takes " + ArgKindName(m->arg) + ", was given " + ArgKindName(given));
+        Log::Write(m_name + "." + m->name + " takes " + ArgKindName(m->arg) + ", was given " +
+                   ArgKindName(given));
         return false;
     }
-    m->call(target, arg);
+    m->Call(target, arg);
     return true;
 }
 
@@ -173,7 +182,9 @@ const char* ObjectNameOf(ObjectId id) {
     return "<destroyed>";
 }
 
-ObjectId IdOf(const SceneObject* o) { return o ? o->Id() : ObjectId{}; }
+ObjectId IdOf(const SceneObject* o) {
+    return o ? o->Id() : ObjectId{};
+}
 
 } // namespace detail
 
