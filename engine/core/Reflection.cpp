@@ -83,6 +83,26 @@ std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     return out;
 }
 
+void TypeInfo::AddField(std::string_view name, const MemberBytes& member, FieldInfo::ReadFn read,
+                        FieldInfo::CopyFn copy, FieldInfo::RemapFn remap, FieldInfo::WriteFn write) {
+    FieldInfo& f = m_fields.emplace_back();
+    f.name = name;
+    f.m_member = member;
+    f.m_read = read;
+    f.m_copy = copy;
+    f.m_remap = remap;
+    f.m_write = write;
+}
+
+void TypeInfo::AddMethod(std::string_view name, ArgKind kind, const MemberBytes& method,
+                         MethodInfo::CallFn call) {
+    MethodInfo& m = m_methods.emplace_back();
+    m.name = name;
+    m.arg = kind;
+    m.m_method = method;
+    m.m_call = call;
+}
+
 bool TypeInfo::IsA(const TypeInfo& other) const {
     for (const TypeInfo* t = this; t; t = t->Base()) {
         if (t == &other) return true;

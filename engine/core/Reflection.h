@@ -105,6 +105,11 @@ struct MemberBytes {
 };
 
 struct FieldInfo {
+    using ReadFn = bool (*)(const MemberBytes&, void*, const nlohmann::json&, LoadContext&, FieldError&);
+    using CopyFn = void (*)(const MemberBytes&, void*, const void*);
+    using RemapFn = void (*)(const MemberBytes&, void*, const RemapTable&);
+    using WriteFn = nlohmann::json (*)(const MemberBytes&, const void*);
+
     std::string name;
     bool Read(void* obj, const nlohmann::json& value, LoadContext& ctx, FieldError& error) const {
         return m_read(m_member, obj, value, ctx, error);
@@ -114,23 +119,25 @@ struct FieldInfo {
     nlohmann::json Write(const void* obj) const { return m_write(m_member, obj); }
 
 private:
-    template <class T> friend class TypeBuilder;
+    friend class TypeInfo;
     MemberBytes m_member{};
-    bool (*m_read)(const MemberBytes&, void*, const nlohmann::json&, LoadContext&, FieldError&) = nullptr;
-    void (*m_copy)(const MemberBytes&, void*, const void*) = nullptr;
-    void (*m_remap)(const MemberBytes&, void*, const RemapTable&) = nullptr;
-    nlohmann::json (*m_write)(const MemberBytes&, const void*) = nullptr;
+    ReadFn m_read = nullptr;
+    CopyFn m_copy = nullptr;
+    RemapFn m_remap = nullptr;
+    WriteFn m_write = nullptr;
 };
 
 struct MethodInfo {
+    using CallFn = void (*)(const MemberBytes&, Component&, const MethodArg&);
+
     std::string name;
     ArgKind arg = ArgKind::None;
     void Call(Component& target, const MethodArg& a) const { m_call(m_method, target, a); }
 
 private:
-    template <class T> friend class TypeBuilder;
+    friend class TypeInfo;
     MemberBytes m_method{};
-    void (*m_call)(const MemberBytes&, Component&, const MethodArg&) = nullptr;
+    CallFn m_call = nullptr;
 };
 
 /// Fields and methods of one registered type, by name.
@@ -155,6 +162,10 @@ public:
 private:
     template <class T> friend class TypeBuilder;
     friend class TypeRegistry;
+    // Out of line, so that each registered field and method adds only its accessors' code.
+    void AddField(std::string_view name, const MemberBytes& member, FieldInfo::ReadFn read,
+                  FieldInfo::CopyFn copy, FieldInfo::RemapFn remap, FieldInfo::WriteFn write);
+    void AddMethod(std::string_view name, ArgKind kind, const MemberBytes& method, MethodInfo::CallFn call);
     std::string m_name;
     std::type_index m_type = typeid(void);
     std::type_index m_baseType = typeid(void);
@@ -400,52 +411,49 @@ public:
         return *this;
     }
 
-    template <class M> TypeBuilder& Field(std::string name, M T::*member) {
+    template <class M> TypeBuilder& Field(std::string_view name, M T::*member) {
         using P = M T::*;
-        FieldInfo f;
-        f.name = std::move(name);
-        f.m_member = MemberBytes::Of(member);
-        f.m_read = [](const MemberBytes& m, void* obj, const nlohmann::json& j, LoadContext& ctx,
-                      FieldError& e) { return FieldTraits<M>::Read(Self(obj)->*m.As<P>(), j, ctx, e); };
-        f.m_copy = [](const MemberBytes& m, void* dst, const void* src) {
-            Self(dst)->*m.As<P>() = Self(const_cast<void*>(src))->*m.As<P>();
-        };
-        f.m_remap = [](const MemberBytes& m, void* obj, const RemapTable& t) {
-            FieldTraits<M>::Remap(Self(obj)->*m.As<P>(), t);
-        };
-        f.m_write = [](const MemberBytes& m, const void* obj) {
-            return FieldTraits<M>::Write(Self(const_cast<void*>(obj))->*m.As<P>());
-        };
-        m_info.m_fields.push_back(std::move(f));
+        m_info.AddField(
+            name, MemberBytes::Of(member),
+            [](const MemberBytes& m, void* obj, const nlohmann::json& j, LoadContext& ctx, FieldError& e) {
+                return FieldTraits<M>::Read(Self(obj)->*m.As<P>(), j, ctx, e);
+            },
+            [](const MemberBytes& m, void* dst, const void* src) {
+                Self(dst)->*m.As<P>() = Self(const_cast<void*>(src))->*m.As<P>();
+            },
+            [](const MemberBytes& m, void* obj, const RemapTable& t) {
+                FieldTraits<M>::Remap(Self(obj)->*m.As<P>(), t);
+            },
+            [](const MemberBytes& m, const void* obj) {
+                return FieldTraits<M>::Write(Self(const_cast<void*>(obj))->*m.As<P>());
+            });
         return *this;
     }
 
-    template <class R> TypeBuilder& Method(std::string name, R (T::*fn)()) {
-        return AddMethod(
-            std::move(name), ArgKind::None, fn,
-            [](const MemberBytes& m, Component& c, const MethodArg&) { (Cast(c).*m.As<decltype(fn)>())(); });
+    template <class R> TypeBuilder& Method(std::string_view name, R (T::*fn)()) {
+        return AddMethod(name, ArgKind::None, fn, [](const MemberBytes& m, Component& c, const MethodArg&) {
+            (Cast(c).*m.As<decltype(fn)>())();
+        });
     }
-    template <class R> TypeBuilder& Method(std::string name, R (T::*fn)(bool)) {
-        return AddMethod(std::move(name), ArgKind::Bool, fn,
-                         [](const MemberBytes& m, Component& c, const MethodArg& a) {
-                             (Cast(c).*m.As<decltype(fn)>())(std::get<bool>(a));
-                         });
+    template <class R> TypeBuilder& Method(std::string_view name, R (T::*fn)(bool)) {
+        return AddMethod(name, ArgKind::Bool, fn, [](const MemberBytes& m, Component& c, const MethodArg& a) {
+            (Cast(c).*m.As<decltype(fn)>())(std::get<bool>(a));
+        });
     }
-    template <class R> TypeBuilder& Method(std::string name, R (T::*fn)(int)) {
-        return AddMethod(std::move(name), ArgKind::Int, fn,
-                         [](const MemberBytes& m, Component& c, const MethodArg& a) {
-                             (Cast(c).*m.As<decltype(fn)>())(std::get<int>(a));
-                         });
+    template <class R> TypeBuilder& Method(std::string_view name, R (T::*fn)(int)) {
+        return AddMethod(name, ArgKind::Int, fn, [](const MemberBytes& m, Component& c, const MethodArg& a) {
+            (Cast(c).*m.As<decltype(fn)>())(std::get<int>(a));
+        });
     }
-    template <class R> TypeBuilder& Method(std::string name, R (T::*fn)(float)) {
-        return AddMethod(std::move(name), ArgKind::Float, fn,
+    template <class R> TypeBuilder& Method(std::string_view name, R (T::*fn)(float)) {
+        return AddMethod(name, ArgKind::Float, fn,
                          [](const MemberBytes& m, Component& c, const MethodArg& a) {
                              (Cast(c).*m.As<decltype(fn)>())(std::get<float>(a));
                          });
     }
     template <class R, class S>
-    requires std::is_convertible_v<std::string, S> TypeBuilder& Method(std::string name, R (T::*fn)(S)) {
-        return AddMethod(std::move(name), ArgKind::String, fn,
+    requires std::is_convertible_v<std::string, S> TypeBuilder& Method(std::string_view name, R (T::*fn)(S)) {
+        return AddMethod(name, ArgKind::String, fn,
                          [](const MemberBytes& m, Component& c, const MethodArg& a) {
                              (Cast(c).*m.As<decltype(fn)>())(std::get<std::string>(a));
                          });
@@ -469,14 +477,8 @@ private:
         }
     }
     template <class F>
-    TypeBuilder& AddMethod(std::string name, ArgKind kind, F fn,
-                           void (*call)(const MemberBytes&, Component&, const MethodArg&)) {
-        MethodInfo m;
-        m.name = std::move(name);
-        m.arg = kind;
-        m.m_method = MemberBytes::Of(fn);
-        m.m_call = call;
-        m_info.m_methods.push_back(std::move(m));
+    TypeBuilder& AddMethod(std::string_view name, ArgKind kind, F fn, MethodInfo::CallFn call) {
+        m_info.AddMethod(name, kind, MemberBytes::Of(fn), call);
         return *this;
     }
     TypeInfo& m_info;
