@@ -1,6 +1,7 @@
 // Figures for the physics layer: one physics tick of a stage-sized world (150 static buildings,
 // props and zones, 50 kinematic movers, 100 dynamic bodies, 25 downward ray casts), through the
-// engine's components and in raw Bullet with the same bodies, shapes and filters.
+// engine's components and in raw Bullet with the same bodies, shapes and filters; the matched raw
+// world also caps the bodies' spin as the layer does, and ends every tick with the layer's poses.
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/physics/BoxCollider.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,7 +126,7 @@ public:
             m_movers.push_back(rb);
         }
         for (const Piece& p : stage.dynamics)
-            place(p, "loose")->AddComponent<Rigidbody>();
+            m_loose.push_back(&place(p, "loose")->AddComponent<Rigidbody>()->GetTransform());
         m_world = &m_scene.System<PhysicsWorld>();
         for (int i = 0; i < kWarmUpTicks; ++i)
             Tick();
@@ -133,7 +135,8 @@ public:
         if (Scene::Current() == &m_scene) Scene::SetCurrent(nullptr);
     }
 
-    int Tick() {
+    // Not inlined, so that a profiler can count one tick (callgrind --toggle-collect='*World::Tick*').
+    [[gnu::noinline]] int Tick() {
         ++m_tick;
         float time = static_cast<float>(m_tick) * kStep;
         for (size_t i = 0; i < m_movers.size(); ++i)
@@ -145,19 +148,31 @@ public:
         return hits;
     }
 
+    /// Where the loose bodies stand, in order.
+    std::vector<Vec3> Loose() const {
+        std::vector<Vec3> out;
+        for (const Transform* t : m_loose)
+            out.push_back(t->Position());
+        return out;
+    }
+
 private:
     const Stage& m_stage;
     Scene m_scene;
     PhysicsWorld* m_world = nullptr;
     std::vector<Rigidbody*> m_movers;
+    std::vector<Transform*> m_loose;
     int m_tick = 0;
 };
 
 // The same world straight in Bullet, with the layer's groups so that the same pairs are tested.
+// Matched, it also treats its bodies as the layer's components ask (their angular speed capped
+// before and after each step), so that it simulates exactly what the layer does: the same poses
+// after every tick. Unmatched (the old figure) it only slows their spin.
 class RawWorld {
 public:
-    explicit RawWorld(const Stage& stage)
-        : m_stage(stage), m_dispatcher(&m_config),
+    explicit RawWorld(const Stage& stage, bool matched = false)
+        : m_stage(stage), m_matched(matched), m_dispatcher(&m_config),
           m_world(&m_dispatcher, &m_broadphase, &m_solver, &m_config) {
         m_world.setGravity(btVector3(0, -9.81f, 0));
         m_world.setForceUpdateAllAabbs(false);
@@ -204,7 +219,7 @@ public:
             m_world.removeCollisionObject(o.get());
     }
 
-    int Tick() {
+    [[gnu::noinline]] int Tick() {
         ++m_tick;
         float time = static_cast<float>(m_tick) * kStep;
         for (size_t i = 0; i < m_movers.size(); ++i) {
@@ -212,9 +227,16 @@ public:
                 btTransform(btQuaternion::getIdentity(), ToBt(MoverAt(m_stage.movers[i], time))));
         }
         for (btRigidBody* b : m_dynamics) {
-            if (b->isActive()) b->setAngularVelocity(b->getAngularVelocity() * (1 - kAngularDrag * kStep));
+            if (!b->isActive()) continue;
+            const btVector3 w = b->getAngularVelocity() * (1 - kAngularDrag * kStep);
+            b->setAngularVelocity(m_matched ? Capped(w) : w);
         }
         m_world.stepSimulation(kStep, 0, kStep);
+        if (m_matched) {
+            for (btRigidBody* b : m_dynamics) {
+                if (b->isActive()) b->setAngularVelocity(Capped(b->getAngularVelocity()));
+            }
+        }
         int hits = 0;
         for (int r = 0; r < kRays; ++r) {
             btVector3 from = ToBt(RayOrigin(r, m_tick));
@@ -228,7 +250,24 @@ public:
         return hits;
     }
 
+    /// Where the loose bodies stand, in order.
+    std::vector<Vec3> Loose() const {
+        std::vector<Vec3> out;
+        for (const btRigidBody* b : m_dynamics)
+            out.emplace_back(b->getWorldTransform().getOrigin().x(), b->getWorldTransform().getOrigin().y(),
+                             b->getWorldTransform().getOrigin().z());
+        return out;
+    }
+
 private:
+    /// The layer's cap: Rigidbody's 7 rad/s, under Bullet's quarter turn per step.
+    static btVector3 Capped(const btVector3& w) {
+        constexpr float kMaxAngularVelocity = 7; ///< Rigidbody's default, rad/s
+        const float cap = std::min(kMaxAngularVelocity, 0.5f * SIMD_HALF_PI * 0.999f / kStep);
+        const btScalar len2 = w.length2();
+        return len2 > cap * cap ? w * (cap / std::sqrt(len2)) : w;
+    }
+
     // The layer's collision groups.
     static constexpr int kStaticSolid = 1 << 6;
     static constexpr int kStaticTrigger = 1 << 7;
@@ -252,6 +291,7 @@ private:
     }
 
     const Stage& m_stage;
+    bool m_matched = false;
     btDefaultCollisionConfiguration m_config;
     btCollisionDispatcher m_dispatcher;
     btDbvtBroadphase m_broadphase;
@@ -288,32 +328,50 @@ void BM_PhysicsTick_RawBullet(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsTick_RawBullet)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-/// Both worlds ticked in turn, so that other load on the machine falls on both alike; the
-/// medians of the single ticks give the ratio.
+void BM_PhysicsTick_MatchedRawBullet(benchmark::State& state) {
+    RawWorld world(TheStage(), true);
+    int hits = 0;
+    for (auto _ : state)
+        hits += world.Tick();
+    state.counters["rayHits/tick"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PhysicsTick_MatchedRawBullet)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+/// The worlds ticked in turn, so that other load on the machine falls on all alike; the medians
+/// of the single ticks give the ratios: to the matched raw world (which ends each tick with the
+/// layer's poses, checked at the end), and to the old raw world.
 void BM_PhysicsTick_Interleaved(benchmark::State& state) {
     Time::Reset();
     LayerWorld layer(TheStage());
+    RawWorld matched(TheStage(), true);
     RawWorld raw(TheStage());
-    std::vector<double> layerTimes, rawTimes;
+    std::vector<double> layerTimes, matchedTimes, rawTimes;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(layer.Tick());
         auto t1 = Clock::now();
-        benchmark::DoNotOptimize(raw.Tick());
+        benchmark::DoNotOptimize(matched.Tick());
         auto t2 = Clock::now();
+        benchmark::DoNotOptimize(raw.Tick());
+        auto t3 = Clock::now();
         layerTimes.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        rawTimes.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        matchedTimes.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        rawTimes.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
     }
     auto median = [](std::vector<double>& v) {
         std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
         return v[v.size() / 2];
     };
     double l = median(layerTimes);
+    double m = median(matchedTimes);
     double r = median(rawTimes);
     state.counters["layer_us"] = l;
+    state.counters["matched_us"] = m;
     state.counters["raw_us"] = r;
-    state.counters["ratio"] = l / r;
+    state.counters["ratio"] = l / m;
+    state.counters["old_ratio"] = l / r;
+    state.counters["same_poses"] = layer.Loose() == matched.Loose() ? 1 : 0;
 }
 BENCHMARK(BM_PhysicsTick_Interleaved)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
@@ -326,7 +384,8 @@ public:
                 r.benchmark_name().rfind("BM_PhysicsTick_Interleaved", 0) != 0) {
                 continue;
             }
-            for (const char* name : {"layer_us", "raw_us", "ratio"}) {
+            for (const char* name :
+                 {"layer_us", "matched_us", "raw_us", "ratio", "old_ratio", "same_poses"}) {
                 auto it = r.counters.find(name);
                 if (it != r.counters.end()) m_figures[name] = it->second.value;
             }
@@ -342,19 +401,48 @@ private:
     std::map<std::string, double> m_figures;
 };
 
+/// `ticks` ticks of one world, alone: what a profiler counts (callgrind
+/// --toggle-collect='*CountedTicks*'), after both worlds have warmed up.
+template <class World> [[gnu::noinline]] int CountedTicks(World& world, int ticks) {
+    int hits = 0;
+    for (int i = 0; i < ticks; ++i)
+        hits += world.Tick();
+    return hits;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // --count-ticks layer|matched|raw N: only N ticks of that world, for a profiler.
+    if (argc == 4 && std::string(argv[1]) == "--count-ticks") {
+        Time::Reset();
+        const int ticks = std::atoi(argv[3]);
+        int hits = 0;
+        if (std::string(argv[2]) == "layer") {
+            LayerWorld world(TheStage());
+            hits = CountedTicks(world, ticks);
+        } else {
+            RawWorld world(TheStage(), std::string(argv[2]) == "matched");
+            hits = CountedTicks(world, ticks);
+        }
+        std::printf("%d ticks of the %s world, %d ray hits\n", ticks, argv[2], hits);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double layer = reporter.Of("layer_us");
+    double matched = reporter.Of("matched_us");
     double raw = reporter.Of("raw_us");
-    if (layer > 0 && raw > 0) {
+    if (layer > 0 && matched > 0 && raw > 0) {
+        std::printf("physics tick, median of interleaved ticks: layer %.1f us, matched raw Bullet %.1f us "
+                    "(%s poses), ratio %.2f (target: 1.10 or less, tick under 1000 us)\n",
+                    layer, matched, reporter.Of("same_poses") > 0 ? "the same" : "NOT the same",
+                    reporter.Of("ratio"));
         std::printf(
-            "physics tick, median of interleaved ticks: layer %.1f us, raw Bullet %.1f us, ratio %.2f "
-            "(target: ratio 1.30 or less, tick under 1000 us)\n",
-            layer, raw, reporter.Of("ratio"));
+            "  old figure: raw Bullet without the layer's speed caps %.1f us, ratio %.2f (old target: "
+            "1.30 or less)\n",
+            raw, reporter.Of("old_ratio"));
     }
     benchmark::Shutdown();
     return 0;

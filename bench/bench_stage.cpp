@@ -1,7 +1,9 @@
 // Figures for one frame of play on the heaviest stage of the shipped levels, game and physics only
 // (headless, no rendering): every mover driving, the police chasing, every swing, spinner and
 // blinking light working and the car in flight, beside the same stage with its actors taken away.
-// The heaviest stage is found by timing a flight on every stage. Target: under 0.2 ms per frame.
+// The heaviest stage is found by timing the frames after the car's launch on every shipped stage;
+// the old pick (flights of 20 frames or more only) is printed beside it. Target: under 0.2 ms per
+// frame. `bench_stage --steady LEVEL STAGE FRAMES` plays only those frames, for callgrind.
 #include "BenchGame.h"
 #include "actors/Coin.h"
 #include "actors/LightBlinking.h"
@@ -26,7 +28,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -96,37 +100,96 @@ struct Flight {
     }
 };
 
-/// The stage whose flight frames cost the most, over every shipped level.
+/// The median of up to `frames` frames from the car's launch at a stage; with `whileFlying`, only
+/// while the car flies (the old rule), and the frames counted.
+double MedianFrame(int level, int stage, int frames, bool whileFlying, int& counted, size_t& actors) {
+    Flight f;
+    counted = 0;
+    if (!f.Start(level, stage, true)) return -1;
+    actors = Actors(Level()->CurrentPart()->GetSceneObject());
+    std::vector<double> times;
+    while (static_cast<int>(times.size()) < frames && (!whileFlying || f.Flying())) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f.Step();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    counted = static_cast<int>(times.size());
+    if (times.empty()) return -1;
+    std::nth_element(times.begin(), times.begin() + counted / 2, times.end());
+    return times[static_cast<size_t>(counted / 2)];
+}
+
+std::string StageName(int level, int stage) {
+    auto app = StartStage(level, stage);
+    LevelPart* part = Level() ? Level()->CurrentPart() : nullptr;
+    if (!part) return "?";
+    return Level()->GetSceneObject().Name() + "/" + part->GetSceneObject().Name();
+}
+
+struct Candidate {
+    int level = 0, stage = 0;
+    double median = -1;
+    size_t actors = 0;
+};
+
+/// The stage whose frames cost the most, over every shipped stage: the median of 40 frames from
+/// the car's launch, whatever it meets. The five heaviest are timed twice more, each at its best,
+/// so that a frame the machine took elsewhere does not decide. Beside it, the old pick: only
+/// stages whose first flight lasts 20 frames, timed while the car flies.
 void FindHeaviest() {
     const std::vector<int> stages = ShippedStageCounts();
-    double worst = -1;
-    size_t actors = 0;
+    std::vector<Candidate> all;
+    Candidate old;
     for (int level = 1; level <= static_cast<int>(stages.size()); ++level) {
         for (int stage = 0; stage < stages[static_cast<size_t>(level - 1)]; ++stage) {
-            Flight f;
-            if (!f.Start(level, stage, true)) continue;
-            const size_t n = Actors(Level()->CurrentPart()->GetSceneObject());
-            // The median frame of the flight, so that a frame the machine stole does not decide.
-            std::vector<double> times;
-            while (times.size() < 40 && f.Flying()) {
-                const auto t0 = std::chrono::steady_clock::now();
-                f.Step();
-                times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-            }
-            const int frames = static_cast<int>(times.size());
-            if (frames == 0) continue;
-            std::nth_element(times.begin(), times.begin() + frames / 2, times.end());
-            const double perFrame = times[static_cast<size_t>(frames / 2)];
-            if (frames >= 20 && perFrame > worst) {
-                worst = perFrame;
-                actors = n;
-                g_level = level;
-                g_stage = stage;
-            }
+            int counted = 0;
+            size_t actors = 0;
+            const double median = MedianFrame(level, stage, 40, false, counted, actors);
+            if (median >= 0) all.push_back({level, stage, median, actors});
+            const double flying = MedianFrame(level, stage, 40, true, counted, actors);
+            if (counted >= 20 && flying > old.median) old = {level, stage, flying, actors};
         }
     }
-    std::printf("heaviest stage: level %d stage %d, %zu actors (median frame %.1f us while searching)\n",
-                g_level, g_stage + 1, actors, worst * 1e6);
+    std::sort(all.begin(), all.end(),
+              [](const Candidate& a, const Candidate& b) { return a.median > b.median; });
+    all.resize(std::min<size_t>(all.size(), 5));
+    for (Candidate& c : all) {
+        for (int again = 0; again < 2; ++again) {
+            int counted = 0;
+            size_t actors = 0;
+            c.median = std::min(c.median, MedianFrame(c.level, c.stage, 40, false, counted, actors));
+        }
+    }
+    std::sort(all.begin(), all.end(),
+              [](const Candidate& a, const Candidate& b) { return a.median > b.median; });
+    if (all.empty()) return;
+    const Candidate& heaviest = all.front();
+    g_level = heaviest.level;
+    g_stage = heaviest.stage;
+    size_t scanned = 0;
+    for (int n : stages)
+        scanned += static_cast<size_t>(n);
+    std::printf("heaviest of all %zu stages: level %d stage %d (%s), %zu actors, median frame %.1f us\n",
+                scanned, heaviest.level, heaviest.stage + 1,
+                StageName(heaviest.level, heaviest.stage).c_str(), heaviest.actors, heaviest.median * 1e6);
+    std::printf(
+        "  old pick (first flights of 20 frames or more, timed while flying): level %d stage %d (%s), "
+        "%zu actors, median frame %.1f us\n",
+        old.level, old.stage + 1, StageName(old.level, old.stage).c_str(), old.actors, old.median * 1e6);
+    for (size_t i = 1; i < all.size(); ++i)
+        std::printf("  next heaviest: level %d stage %d, %.1f us\n", all[i].level, all[i].stage + 1,
+                    all[i].median * 1e6);
+}
+
+/// `frames` frames of aiming at a stage: the finger held and swaying, the preview drawn anew each
+/// frame, the traffic driving. The frames a profiler counts (callgrind
+/// --toggle-collect='*SteadyFrames*'), nothing else in between.
+[[gnu::noinline]] void SteadyFrames(App& app, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        const float sway = static_cast<float>(i % 60) / 60.0f * 80.0f - 40.0f;
+        Input::FeedPointer(PointerAction::Move, kPressX + sway, kPressY);
+        app.StepFrame(kFrame);
+    }
 }
 
 void FlightFrames(benchmark::State& state, bool withActors) {
@@ -163,5 +226,22 @@ BENCHMARK(BM_EmptyStageFlightFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BusyStageFlightFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+    // --steady LEVEL STAGE FRAMES: only that many frames of aiming at that stage, for a profiler.
+    if (argc == 5 && std::string(argv[1]) == "--steady") {
+        const int level = std::atoi(argv[2]), stage = std::atoi(argv[3]) - 1, frames = std::atoi(argv[4]);
+        return RunGameBenchmarks(1, argv, "stage-steady", [=] {
+            auto app = StartStage(level, stage);
+            LevelPart* part = Level() ? Level()->CurrentPart() : nullptr;
+            if (!app || !part) {
+                std::fprintf(stderr, "bench_stage: level %d stage %d does not start\n", level, stage + 1);
+                return;
+            }
+            Input::FeedPointer(PointerAction::Down, kPressX, kPressY);
+            app->RunFrames(30); // the aim settles
+            SteadyFrames(*app, frames);
+            std::printf("%d frames of aiming at level %d stage %d (%s)\n", frames, level, stage + 1,
+                        part->IsReady() ? "the preview shown" : "not aiming");
+        });
+    }
     return RunGameBenchmarks(argc, argv, "stage", FindHeaviest);
 }

@@ -16,7 +16,7 @@ void AssetCointainer::Reflect(TypeBuilder<AssetCointainer>& t) {
         .Field("m_nightShader", &AssetCointainer::m_nightShader);
 }
 
-std::shared_ptr<const Prefab> AssetCointainer::GetLevel(int index, std::string& error) const {
+const LazyPrefab* AssetCointainer::Level(int index, std::string& error) const {
     if (index < 0 || index >= LevelCount()) {
         error = "AssetCointainer: no level template " + std::to_string(index + 1) + " of " +
                 std::to_string(LevelCount());
@@ -27,7 +27,17 @@ std::shared_ptr<const Prefab> AssetCointainer::GetLevel(int index, std::string& 
         error = "AssetCointainer: m_levels/" + std::to_string(index) + ": no template";
         return nullptr;
     }
-    return level.Get(error);
+    return &level;
+}
+
+std::shared_ptr<const Prefab> AssetCointainer::GetLevel(int index, std::string& error) const {
+    const LazyPrefab* level = Level(index, error);
+    return level ? level->Get(error) : nullptr;
+}
+
+std::unique_ptr<PrefabLoad> AssetCointainer::LoadLevelInSteps(int index, std::string& error) const {
+    const LazyPrefab* level = Level(index, error);
+    return level ? level->LoadInSteps() : nullptr;
 }
 
 void AssetCointainer::ReadLevelAhead(int index) const {

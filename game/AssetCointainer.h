@@ -4,6 +4,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/data/LazyPrefab.h"
 #include "engine/data/Prefab.h"
+#include "engine/data/PrefabLoad.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
 #include "game/Skin.h"
@@ -35,10 +36,15 @@ public:
     std::shared_ptr<const Prefab> GetLevel(int index, std::string& error) const;
     /// Starts reading template `index` on a worker thread, so that its load later is quick.
     void ReadLevelAhead(int index) const;
+    /// Template `index` loaded a share per step (PrefabLoad); null with GetLevel's message when
+    /// there is no such template.
+    std::unique_ptr<PrefabLoad> LoadLevelInSteps(int index, std::string& error) const;
 
     void Awake() override { s_instance = this; }
     static void Reflect(TypeBuilder<AssetCointainer>& t);
 
 private:
+    const LazyPrefab* Level(int index, std::string& error) const;
+
     static inline Ref<AssetCointainer> s_instance;
 };

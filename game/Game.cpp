@@ -105,7 +105,7 @@ void Game::LoadLevel(int num) {
         return;
     }
     bool rootActive = true;
-    SceneObject* level = m_preloader.Take(index, rootActive);
+    SceneObject* level = m_preloader.Take(index, GetScene(), rootActive);
     if (!level) {
         // Read before the old level goes: a broken file leaves the screen and the progress as they were.
         std::string error;

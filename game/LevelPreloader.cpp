@@ -35,7 +35,35 @@ void LevelPreloader::HoldStagesBack(SceneObject& level) {
     }
 }
 
-bool LevelPreloader::Advance(Copy& copy, size_t objects) {
+bool LevelPreloader::Usable(const Copy& copy) {
+    if (copy.broken) return false;
+    if (copy.load && !copy.load->Done()) return true;
+    return copy.level->HasTree() && (!copy.tree->Started() || copy.tree->Root());
+}
+
+void LevelPreloader::Loaded(Copy& copy, Scene& scene) {
+    copy.level = copy.load->Result();
+    copy.broken = !copy.level;
+    if (copy.level) copy.tree = std::make_unique<TreeCopy>(copy.level->Root(), scene);
+}
+
+void LevelPreloader::FinishLoad(Copy& copy, Scene& scene) {
+    const bool loaded = copy.load->Done();
+    copy.load->Finish();
+    if (!loaded) Loaded(copy, scene);
+    copy.load.reset();
+}
+
+bool LevelPreloader::Advance(Copy& copy, Scene& scene, size_t objects) {
+    if (copy.broken) return false;
+    if (copy.load) {
+        // The template, then the freeing of what it was read from, then the copy.
+        const bool loaded = copy.load->Done();
+        copy.load->Step(objects);
+        if (!loaded && copy.load->Done()) Loaded(copy, scene);
+        if (copy.load->Idle()) copy.load.reset();
+        return true;
+    }
     if (!copy.tree->Done()) {
         if (copy.tree->Step(objects) && copy.tree->Root()) HoldStagesBack(*copy.tree->Root());
         return true;
@@ -56,9 +84,10 @@ bool LevelPreloader::Advance(Copy& copy, size_t objects) {
 
 void LevelPreloader::Prepare(const std::vector<int>& indices, Scene& scene, size_t objects) {
     std::erase_if(m_copies, [&](Copy& c) {
-        const bool keep = std::find(indices.begin(), indices.end(), c.index) != indices.end() &&
-                          c.level->HasTree() && (!c.tree->Started() || c.tree->Root());
-        if (!keep && c.tree->Root()) Retire(*c.tree->Root());
+        const bool keep = std::find(indices.begin(), indices.end(), c.index) != indices.end() && Usable(c);
+        // A template that failed is left to its load, which reports it.
+        if (c.broken) m_unreadable.push_back(c.index);
+        if (!keep && c.tree && c.tree->Root()) Retire(*c.tree->Root());
         return !keep;
     });
     if (!m_removals.empty()) {
@@ -74,26 +103,26 @@ void LevelPreloader::Prepare(const std::vector<int>& indices, Scene& scene, size
         std::string error;
         Copy copy;
         copy.index = index;
-        copy.level = assets->GetLevel(index, error);
-        if (!copy.level) {
+        copy.load = assets->LoadLevelInSteps(index, error);
+        if (!copy.load) {
             m_unreadable.push_back(index);
             continue;
         }
-        copy.tree = std::make_unique<TreeCopy>(copy.level->Root(), scene);
         m_copies.push_back(std::move(copy));
-        break; // one new template per frame: reading one is work enough
+        break; // one new template per frame
     }
     for (Copy& c : m_copies) {
-        if (Advance(c, objects)) break;
+        if (Advance(c, scene, objects)) break;
     }
 }
 
-SceneObject* LevelPreloader::Take(int index, bool& rootActive) {
+SceneObject* LevelPreloader::Take(int index, Scene& scene, bool& rootActive) {
     auto it = std::find_if(m_copies.begin(), m_copies.end(), [&](const Copy& c) { return c.index == index; });
     if (it == m_copies.end()) return nullptr;
     Copy copy = std::move(*it);
     m_copies.erase(it);
-    if (!copy.level->HasTree() || (copy.tree->Started() && !copy.tree->Root())) return nullptr;
+    if (copy.load) FinishLoad(copy, scene);
+    if (!Usable(copy)) return nullptr;
     // Markers not made yet are made by their stages when they wake.
     if (!copy.tree->Done() && copy.tree->Step(SIZE_MAX)) HoldStagesBack(*copy.tree->Root());
     rootActive = copy.tree->SourceActive();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/data/Prefab.h"
+#include "engine/data/PrefabLoad.h"
 #include "engine/data/TreeCopy.h"
 #include "engine/data/TreeRemoval.h"
 
@@ -22,12 +23,12 @@ public:
 
     /// One frame's work of up to `objects` objects: the deletion of retired levels first; then a
     /// copy of each of these template indices kept on its way (the others are retired), the
-    /// first unfinished one advanced. A template not read yet is read here; one that cannot be
-    /// read is left to its load, which reports it.
+    /// first unfinished one advanced. A template not built yet is loaded a share per frame first
+    /// (PrefabLoad); one that cannot be loaded is left to its load, which reports it.
     void Prepare(const std::vector<int>& indices, Scene& scene, size_t objects);
     /// The copy of template `index`, finished at once if need be (inactive, hooks not run), and
-    /// whether its root is to be active; null when none was started.
-    SceneObject* Take(int index, bool& rootActive);
+    /// whether its root is to be active; null when none was started or its template is broken.
+    SceneObject* Take(int index, Scene& scene, bool& rootActive);
     /// Takes a level out of play at once; its objects are deleted by the next calls of Prepare.
     void Retire(SceneObject& level);
     /// Drops every copy and deletes the retired levels (the objects go at the end of the frame).
@@ -40,12 +41,21 @@ public:
 private:
     struct Copy {
         int index = -1;
+        std::unique_ptr<PrefabLoad> load; ///< until the template is built and its file freed
+        bool broken = false;              ///< the template failed to load
         std::shared_ptr<const Prefab> level;
         std::unique_ptr<TreeCopy> tree;
         size_t stagesWithMarkers = 0; ///< stages whose preview markers are made, in stage order
     };
+    /// Whether the copy can still be played: its template is (or is being) there, and its tree
+    /// was not destroyed under it.
+    static bool Usable(const Copy& copy);
     /// Advances a copy by up to `objects` objects; false when it has nothing left to do.
-    static bool Advance(Copy& copy, size_t objects);
+    static bool Advance(Copy& copy, Scene& scene, size_t objects);
+    /// The template of a copy still loading, built at once.
+    static void FinishLoad(Copy& copy, Scene& scene);
+    /// The template is there (or failed): the copy can begin.
+    static void Loaded(Copy& copy, Scene& scene);
 
     std::vector<Copy> m_copies;
     std::vector<TreeRemoval> m_removals;

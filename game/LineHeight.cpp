@@ -1,10 +1,14 @@
 #include "game/LineHeight.h"
 
-#include "engine/core/Layers.h"
+#include "engine/core/LayerMask.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Physics.h"
 
 REGISTER_TYPE(LineHeight);
+
+namespace {
+const LayerMask kRamps{"Raycast"}; // looked up once, not per preview ray
+} // namespace
 
 void LineHeight::Reflect(TypeBuilder<LineHeight>& t) {
     t.Field("m_meshRenderer", &LineHeight::m_meshRenderer)
@@ -17,8 +21,7 @@ void LineHeight::Reflect(TypeBuilder<LineHeight>& t) {
 void LineHeight::UpdateRay() {
     constexpr float kRayLength = 5.0f;
     Vec3 p = GetTransform().Position();
-    auto hit = Physics::Raycast(Vec3(p.x, m_rayHeight, p.z), Vec3(0, -1, 0), kRayLength,
-                                Layers::GetMask({"Raycast"}));
+    auto hit = Physics::Raycast(Vec3(p.x, m_rayHeight, p.z), Vec3(0, -1, 0), kRayLength, kRamps.Bits());
     m_isOnTraplin = false;
     if (!hit) {
         y = 0;

@@ -20,14 +20,21 @@
 #include "persistence/GameClock.h"
 #include "persistence/Stats.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -233,8 +240,9 @@ void PlayPlayer(const PlayerSimulation::Options& o, const fs::path& base, int in
     const fs::path folder = base / name;
     for (int day = player.installDay; day < o.days; ++day) {
         const int since = day - player.installDay;
+        // A casual game's curve: about 45 % back on day 1, 15 % on day 7, 7 % on day 30.
         if (since > 0 &&
-            !player.Chance(player.engagement * 0.55f * std::pow(0.82f, static_cast<float>(since - 1))))
+            !player.Chance(player.engagement * 0.45f * std::pow(static_cast<float>(since), -0.55f)))
             continue;
         const int sessionsToday = since == 0 ? 1 + (player.Chance(0.3f) ? 1 : 0) : 1;
         for (int s = 0; s < sessionsToday; ++s) {
@@ -275,6 +283,51 @@ void PlayPlayer(const PlayerSimulation::Options& o, const fs::path& base, int in
     }
 }
 
+/// In a child just forked: SIGTERM when the process that forked it ends.
+void DieWithParent() {
+#if defined(__linux__)
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+}
+
+/// `arcpark --solve` of this very program into `path`: a child of its own, no shell between. Its
+/// data folder is one of the simulation's, its messages go to `log`.
+bool SolveInto(const fs::path& base, const std::string& path, std::string& error) {
+    const std::string log = (base / "solve.log").string();
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0) return error = "cannot write " + path + ": " + std::strerror(errno), false;
+    const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (err < 0) {
+        ::close(out);
+        return error = "cannot write " + log + ": " + std::strerror(errno), false;
+    }
+    const std::string content = Content::Root().string();
+    const std::string data = (base / "solver").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        DieWithParent(); // a simulation stopped takes its solver with it
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        const char* argv[] = {"arcpark",    "--solve",    "--content", content.c_str(),
+                              "--data-dir", data.c_str(), nullptr};
+        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    ::close(out);
+    ::close(err);
+    if (pid < 0) return error = std::string("cannot start the solver: ") + std::strerror(errno), false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return error = "the solver (arcpark --solve) failed with " +
+                       (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                          : "signal " + std::to_string(WTERMSIG(status))) +
+                       "; see " + log + " (or give --solution)",
+               false;
+    return true;
+}
+
 int RunJobs(const PlayerSimulation::Options& o) {
     std::vector<pid_t> children;
     for (int j = 0; j < o.jobs; ++j) {
@@ -283,6 +336,7 @@ int RunJobs(const PlayerSimulation::Options& o) {
         args.push_back(std::to_string(j) + "/" + std::to_string(o.jobs));
         pid_t pid = ::fork();
         if (pid == 0) {
+            DieWithParent(); // no players left playing when the run is stopped
             std::vector<char*> argv;
             for (auto& a : args)
                 argv.push_back(a.data());
@@ -312,10 +366,12 @@ int PlayerSimulation::Run(const Options& o) {
         fs::create_directories(base, ec);
         solutionPath = (base / "solve.txt").string();
         if (o.shareCount == 1) {
-            const std::string command = "/proc/self/exe --solve --content '" + Content::Root().string() +
-                                        "' > '" + solutionPath + "' 2>/dev/null";
             std::fprintf(stderr, "arcpark: solving the levels first (give --solution to skip this)\n");
-            if (std::system(command.c_str()) == -1) return 1;
+            std::string error;
+            if (!SolveInto(base, solutionPath, error)) {
+                std::fprintf(stderr, "arcpark: %s\n", error.c_str());
+                return 1;
+            }
         }
     }
     SolverLines solution;

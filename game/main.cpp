@@ -11,5 +11,6 @@ int main(int argc, char** argv) {
                                    .checkContent = GameContentCheck::Run,
                                    .remoteSettingsSource = [] { return CoreConfig::RemoteSettingsUrl(); },
                                    .analyticsUrl = [] { return CoreConfig::AnalyticsUrl(); },
+                                   .analyticsKey = [] { return CoreConfig::AnalyticsCollectorKey(); },
                                    .simulatePlayers = PlayerSimulation::Run});
 }

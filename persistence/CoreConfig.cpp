@@ -13,7 +13,8 @@ constexpr const char* kConfigPath = "config/build.json";
 struct BuildValues {
     bool loaded = false;
     std::string bundleAndroid, bundleIOS, analyticsKey, attributionKey, storeHost, socialPage;
-    std::string adsSdkKey, interstitialId, rewardedId, bannerId, remoteSettingsUrl, analyticsUrl;
+    std::string adsSdkKey, interstitialId, rewardedId, bannerId, remoteSettingsUrl, analyticsUrl,
+        collectorKey;
 };
 BuildValues& Values() {
     static BuildValues values;
@@ -94,6 +95,10 @@ const BuildValues& Load() {
         v.analyticsUrl = it->get<std::string>();
     else if (it != doc.end())
         Log::Write(std::string(kConfigPath) + ": \"AnalyticsUrl\" is not a string; events stay in files");
+    if (auto it = doc.find("AnalyticsCollectorKey"); it != doc.end() && it->is_string())
+        v.collectorKey = it->get<std::string>();
+    else if (it != doc.end())
+        Log::Write(std::string(kConfigPath) + ": \"AnalyticsCollectorKey\" is not a string");
     if (!v.adsSdkKey.empty() && !IsAdsKey(v.adsSdkKey))
         ReportMalformed("AdsSdkKey", v.adsSdkKey, "86 letters, digits, '-' and '_'");
     for (auto [key, value] :
@@ -142,6 +147,9 @@ const std::string& CoreConfig::RemoteSettingsUrl() {
 }
 const std::string& CoreConfig::AnalyticsUrl() {
     return Load().analyticsUrl;
+}
+const std::string& CoreConfig::AnalyticsCollectorKey() {
+    return Load().collectorKey;
 }
 const std::string& CoreConfig::StoreHost() {
     return Load().storeHost;

@@ -21,8 +21,10 @@ public:
     static const std::string& BannerAdUnitId();
     /// Where remote settings come from (an http(s) address or a file); empty for none.
     static const std::string& RemoteSettingsUrl();
-    /// The analytics store's HTTP address; empty keeps the events in the data folder only.
+    /// The analytics collector's HTTP address; empty keeps the events in the data folder only.
     static const std::string& AnalyticsUrl();
+    /// The build's public key, sent with every batch so the collector knows the game's rows.
+    static const std::string& AnalyticsCollectorKey();
     /// Host of the store's web pages, e.g. "store.example.com".
     static const std::string& StoreHost();
 

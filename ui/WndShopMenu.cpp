@@ -221,9 +221,10 @@ void WndShopMenu::OnClickCoinsRewarded() {
     const bool started = ADs::ShowRewardedVideo([self](int) {
         if (!self) return;
         Stats& stats = Stats::Instance();
-        Analytics::SendEvent("REWARDED_OK_GET_COINS", "level", stats.level());
+        const int coins = Stats::GetRemoteInt("coins_per_rewarded", 30);
+        Analytics::SendEvent("REWARDED_OK_GET_COINS", "level", stats.level(), "coins", coins);
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "coins");
-        stats.AddCoins(Stats::GetRemoteInt("coins_per_rewarded", 30));
+        stats.AddCoins(coins);
         self->UpdateData();
         UpdateMainMenu();
     });

@@ -26,6 +26,21 @@
 
 REGISTER_TYPE(wndGameWin);
 
+namespace {
+
+/// What a payout of `profit` coins does, for its analytics event: the coins it adds, and the price
+/// it turns into a car when it pays one off (0 when it does not). As SetUnlockedCar pays it.
+struct Payout {
+    int coins, spent;
+};
+Payout PayoutOf(const wndGameWin& win, int profit, bool forceUnlock) {
+    if (forceUnlock || (win.IsMoneyEnough(profit) && win.IsAllCarsNotUnlocked()))
+        return {win.m_carPrice - Stats::Instance().coins(), win.m_carPrice};
+    return {profit, 0};
+}
+
+} // namespace
+
 void wndGameWin::Reflect(TypeBuilder<wndGameWin>& t) {
     t.Base<Window>()
         .Field("m_txtComplete", &wndGameWin::m_txtComplete)
@@ -179,7 +194,9 @@ void wndGameWin::SetFill(float fill) {
 }
 
 void wndGameWin::OnClickGetCoins() {
-    Analytics::SendEvent("GET_COINS", "level", Stats::Instance().level());
+    const Payout payout = PayoutOf(*this, m_totalCoins + m_finishBonus, false);
+    Analytics::SendEvent("GET_COINS", "level", Stats::Instance().level(), "coins", payout.coins, "spent",
+                         payout.spent);
     SetActive(m_btnCoins, false);
     SetActive(m_btnCarUnlock, false);
     if (IsMoneyEnough(m_totalCoins + m_finishBonus) && IsAllCarsNotUnlocked()) {
@@ -196,7 +213,9 @@ void wndGameWin::OnClickGetCoinsX2() {
     Ref<wndGameWin> self = this;
     const bool started = ADs::ShowRewardedVideo([self](int) {
         if (!self) return;
-        Analytics::SendEvent("REWARDED_OK_GET_COINS_X2", "level", Stats::Instance().level());
+        const Payout payout = PayoutOf(*self, 2 * self->m_totalCoins, false);
+        Analytics::SendEvent("REWARDED_OK_GET_COINS_X2", "level", Stats::Instance().level(), "coins",
+                             payout.coins, "spent", payout.spent);
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "x2_win");
         SetActive(self->m_btnCoinsX2, false);
         SetActive(self->m_btnNoThanks, false);
@@ -211,7 +230,9 @@ void wndGameWin::OnClickUnlockCar() {
     Ref<wndGameWin> self = this;
     const bool started = ADs::ShowRewardedVideo([self](int) {
         if (!self) return;
-        Analytics::SendEvent("REWARDED_OK_GET_CAR", "level", Stats::Instance().level());
+        const Payout payout = PayoutOf(*self, 2 * self->m_totalCoins, true);
+        Analytics::SendEvent("REWARDED_OK_GET_CAR", "level", Stats::Instance().level(), "coins", payout.coins,
+                             "spent", payout.spent);
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "car");
         SetActive(self->m_btnCoins, false);
         SetActive(self->m_btnCarUnlock, false);

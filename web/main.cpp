@@ -6,5 +6,6 @@
 int main(int argc, char** argv) {
     return RunArcPark(argc, argv,
                       GameCommands{.remoteSettingsSource = [] { return CoreConfig::RemoteSettingsUrl(); },
-                                   .analyticsUrl = [] { return CoreConfig::AnalyticsUrl(); }});
+                                   .analyticsUrl = [] { return CoreConfig::AnalyticsUrl(); },
+                                   .analyticsKey = [] { return CoreConfig::AnalyticsCollectorKey(); }});
 }

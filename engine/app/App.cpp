@@ -7,10 +7,35 @@
 #include "engine/input/Input.h"
 #include "engine/platform/AdNetwork.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstring>
+
 App::App() = default;
 
 App::~App() {
+    FinishFrameTimes();
     if (Scene::Current() == m_scene.get()) Scene::SetCurrent(nullptr);
+}
+
+bool App::WriteFrameTimes(const std::string& path, std::string& error) {
+    FinishFrameTimes();
+    m_frameTimes = std::fopen(path.c_str(), "w");
+    if (!m_frameTimes) {
+        error = path + ": cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
+    // Lines wait in the buffer: a frame pays for a write of its own only once in many.
+    std::setvbuf(m_frameTimes, nullptr, _IOFBF, 64 * 1024);
+    std::fputs("# frame main-thread-microseconds\n", m_frameTimes);
+    return true;
+}
+
+void App::FinishFrameTimes() {
+    if (!m_frameTimes) return;
+    std::fclose(m_frameTimes);
+    m_frameTimes = nullptr;
 }
 
 bool App::Start(SceneBuilder builder, std::string& error) {
@@ -29,6 +54,9 @@ bool App::BuildFreshScene(std::string& error) {
 }
 
 void App::StepFrame(float unscaledDelta) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = m_frameTimes ? Clock::now() : Clock::time_point();
+    const uint64_t frame = Time::FrameCount();
     Scene& scene = *m_scene;
     Time::BeginFrame(unscaledDelta);
     MainThread::Drain();
@@ -57,11 +85,22 @@ void App::StepFrame(float unscaledDelta) {
         m_onRender(scene);
         scene.EndDraw();
     }
+    Clock::duration presenting{};
+    if (m_onPresent) {
+        const Clock::time_point before = m_frameTimes ? Clock::now() : Clock::time_point();
+        m_onPresent();
+        if (m_frameTimes) presenting = Clock::now() - before;
+    }
     scene.FlushDestroys();
     Application::EndFrame();
     Time::EndFrame();
 
     if (Application::TakeReloadRequest()) Reload();
+    if (m_frameTimes) {
+        const auto us =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start - presenting).count();
+        std::fprintf(m_frameTimes, "%" PRIu64 " %lld\n", frame, static_cast<long long>(us));
+    }
 }
 
 void App::Reload() {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Scene.h"
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,13 @@ public:
 
     /// Runs one frame that advances the clocks by `unscaledDelta` seconds.
     void StepFrame(float unscaledDelta);
+    /// From now on each frame's main-thread time (its work, the wait in the buffer swap left out)
+    /// goes to this file, one line a frame: "<frame number> <microseconds>". False with a message naming the
+    /// file when it cannot be written; the file is complete once the app is gone or FinishFrameTimes was
+    /// called.
+    bool WriteFrameTimes(const std::string& path, std::string& error);
+    void FinishFrameTimes();
+
     /// Headless: frames of `frameTime` seconds until `seconds` of unscaled time have passed.
     void RunFor(float seconds, float frameTime = kHeadlessFrameTime);
     void RunFrames(int frames, float frameTime = kHeadlessFrameTime);
@@ -32,6 +40,9 @@ public:
     /// Platform hooks: the window sets these; headless runs leave them empty.
     std::function<void()> m_onInput;
     std::function<void(Scene&)> m_onRender;
+    /// Shows the frame drawn (the buffer swap): left out of the frame's time, as it waits for
+    /// the display rather than works.
+    std::function<void()> m_onPresent;
     /// Called after a scene reload built the new scene.
     std::function<void(Scene&)> m_onSceneBuilt;
 
@@ -41,4 +52,5 @@ private:
 
     SceneBuilder m_builder;
     std::unique_ptr<Scene> m_scene;
+    std::FILE* m_frameTimes = nullptr;
 };

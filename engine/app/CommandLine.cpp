@@ -10,6 +10,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/data/Content.h"
+#include "engine/data/Prefab.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AdNetwork.h"
@@ -258,7 +259,10 @@ int Boot(LaunchSettings& settings, const GameCommands& commands, App* app) {
         settings.remoteSettings = commands.remoteSettingsSource();
     // With no address this still loads the cached copy; a local file is read here, so its values
     // are in use from the first frame on.
-    EventOutbox::Start(settings.analyticsUrl);
+    EventOutbox::Settings delivery;
+    delivery.sender.url = settings.analyticsUrl;
+    if (commands.analyticsKey) delivery.sender.key = commands.analyticsKey();
+    EventOutbox::Start(delivery);
     RemoteSettings::Start(settings.remoteSettings);
     if (!options.recordScript.empty() && (!UsableRecordFile(options.recordScript, error) ||
                                           !Input::StartRecording(options.recordScript, error)))
@@ -291,6 +295,8 @@ int Boot(LaunchSettings& settings, const GameCommands& commands, App* app) {
         }
         return commands.simulatePlayers(settings.simulation);
     }
+    if (!options.frameTimesPath.empty() && !app->WriteFrameTimes(options.frameTimesPath, error))
+        return Usage("--frame-times " + error);
     const SceneSource scene = settings.scene;
     if (!app->Start([scene](Scene& s, std::string& err) { return BuildScene(scene, s, err); }, error)) {
         std::fprintf(stderr, "arcpark: %s\n", error.c_str());
@@ -300,6 +306,7 @@ int Boot(LaunchSettings& settings, const GameCommands& commands, App* app) {
 }
 
 void Shutdown() {
+    Prefab::DropReadAhead();
     Input::StopRecording();
     AudioBackend::Shutdown();
     Haptics::Shutdown();

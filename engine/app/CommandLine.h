@@ -21,6 +21,8 @@ struct GameCommands {
     /// The build's analytics store address (empty: events stay in files); `--analytics-url`
     /// overrides it.
     std::function<std::string()> analyticsUrl;
+    /// The build's public key for the analytics collector.
+    std::function<std::string()> analyticsKey;
     /// `--simulate-players`: returns the exit code.
     std::function<int(const SimulationRequest&)> simulatePlayers;
 };

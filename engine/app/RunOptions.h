@@ -15,6 +15,7 @@ struct RunOptions {
     std::string screenshotPath; ///< PNG of the last frame, with frames
     std::string inputScript;    ///< replay timed pointer events from this file
     std::string recordScript;   ///< write the player's pointer events to this file
+    std::string frameTimesPath; ///< write each frame's main-thread time to this file
 };
 
 class App;

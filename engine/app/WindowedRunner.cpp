@@ -73,6 +73,7 @@ WindowedRunner::WindowedRunner(App& app, const RunOptions& options)
 WindowedRunner::~WindowedRunner() {
     m_app.m_onInput = nullptr;
     m_app.m_onRender = nullptr;
+    m_app.m_onPresent = nullptr;
     if (m_limited) Time::UseSimulatedRealtime(false);
 }
 
@@ -90,6 +91,7 @@ bool WindowedRunner::Open(std::string& error) {
     FitToWindow();
     m_app.m_onInput = [this] { ReadInput(); };
     m_app.m_onRender = [this](Scene& scene) { Render(scene); };
+    m_app.m_onPresent = [this] { Present(); };
     m_last = std::chrono::steady_clock::now();
     return true;
 }
@@ -170,6 +172,12 @@ void WindowedRunner::Render(Scene& scene) {
         m_shotHeight = h;
         m_captured = true;
     }
+    m_drawn = true;
+}
+
+void WindowedRunner::Present() {
+    if (!m_drawn) return;
+    m_drawn = false;
     m_window.SwapBuffers();
     // Offscreen the swap presents nothing and so never lets the driver retire a frame:
     // without this a long run grows by the frame's buffers every frame.

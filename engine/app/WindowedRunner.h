@@ -41,6 +41,8 @@ private:
     void FitToWindow();
     void ReadInput();
     void Render(Scene& scene);
+    /// Shows what Render drew (the buffer swap, which may wait for the display).
+    void Present();
 
     App& m_app;
     RunOptions m_options;
@@ -56,6 +58,7 @@ private:
     double m_played = 0;
     std::chrono::steady_clock::time_point m_last;
     bool m_captureThisFrame = false;
+    bool m_drawn = false; ///< Render drew this frame: Present swaps
     bool m_captured = false;
     std::vector<uint8_t> m_pixels;
     int m_shotWidth = 0;

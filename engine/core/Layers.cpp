@@ -32,8 +32,18 @@ const std::string& Layers::LayerToName(int layer) {
     return layer >= 0 && layer < 32 ? Names()[layer] : empty;
 }
 
+namespace {
+uint64_t s_naming = 0;
+}
+
 void Layers::SetName(int layer, std::string name) {
-    if (layer >= 0 && layer < 32) Names()[layer] = std::move(name);
+    if (layer < 0 || layer >= 32 || Names()[layer] == name) return;
+    Names()[layer] = std::move(name);
+    ++s_naming;
+}
+
+uint64_t Layers::Naming() {
+    return s_naming;
 }
 
 uint32_t Layers::GetMask(std::initializer_list<std::string_view> names) {

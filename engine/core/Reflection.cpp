@@ -49,8 +49,12 @@ const char* ArgKindName(ArgKind k) {
 } // namespace
 
 const TypeInfo* TypeInfo::Base() const {
-    if (!m_base && m_baseType != std::type_index(typeid(void))) m_base = TypeRegistry::Find(m_baseType);
-    return m_base;
+    const TypeInfo* base = m_base.load(std::memory_order_relaxed);
+    if (!base && m_baseType != std::type_index(typeid(void))) {
+        base = TypeRegistry::Find(m_baseType);
+        m_base.store(base, std::memory_order_relaxed);
+    }
+    return base;
 }
 
 std::unique_ptr<Component> TypeInfo::Create() const {
@@ -75,16 +79,21 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view name) const {
     return nullptr;
 }
 
-std::vector<const FieldInfo*> TypeInfo::AllFields() const {
-    std::vector<const FieldInfo*> out;
-    if (const TypeInfo* base = Base()) out = base->AllFields();
-    for (const FieldInfo& f : m_fields)
-        out.push_back(&f);
-    return out;
+const std::vector<const FieldInfo*>& TypeInfo::AllFields() const {
+    // Copies read every field of every component: the list is made once, not per call.
+    if (!m_allFieldsListed) {
+        m_allFields.clear();
+        if (const TypeInfo* base = Base()) m_allFields = base->AllFields();
+        for (const FieldInfo& f : m_fields)
+            m_allFields.push_back(&f);
+        m_allFieldsListed = true;
+    }
+    return m_allFields;
 }
 
 void TypeInfo::AddField(std::string_view name, const MemberBytes& member, FieldInfo::ReadFn read,
-                        FieldInfo::CopyFn copy, FieldInfo::RemapFn remap, FieldInfo::WriteFn write) {
+                        FieldInfo::CopyFn copy, FieldInfo::RemapFn remap, FieldInfo::WriteFn write,
+                        bool namesTemplates) {
     FieldInfo& f = m_fields.emplace_back();
     f.name = name;
     f.m_member = member;
@@ -92,6 +101,8 @@ void TypeInfo::AddField(std::string_view name, const MemberBytes& member, FieldI
     f.m_copy = copy;
     f.m_remap = remap;
     f.m_write = write;
+    f.namesTemplates = namesTemplates;
+    m_allFieldsListed = false;
 }
 
 void TypeInfo::AddMethod(std::string_view name, ArgKind kind, const MemberBytes& method,

@@ -5,6 +5,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Math.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -117,6 +118,7 @@ struct FieldInfo {
     void Copy(void* dst, const void* src) const { m_copy(m_member, dst, src); }
     void Remap(void* obj, const RemapTable& table) const { m_remap(m_member, obj, table); }
     nlohmann::json Write(const void* obj) const { return m_write(m_member, obj); }
+    bool namesTemplates = false; ///< its value is the path of a prefab file, or a list of them
 
 private:
     friend class TypeInfo;
@@ -152,8 +154,8 @@ public:
     /// Looks through the base types too.
     const FieldInfo* FindField(std::string_view name) const;
     const MethodInfo* FindMethod(std::string_view name) const;
-    /// Own fields after the base type's.
-    std::vector<const FieldInfo*> AllFields() const;
+    /// Own fields after the base type's; listed on the first call, once every type is registered.
+    const std::vector<const FieldInfo*>& AllFields() const;
     bool IsA(const TypeInfo& other) const;
 
     /// Calls a method by name; false with a log line when it is unknown or the argument does not fit.
@@ -164,12 +166,16 @@ private:
     friend class TypeRegistry;
     // Out of line, so that each registered field and method adds only its accessors' code.
     void AddField(std::string_view name, const MemberBytes& member, FieldInfo::ReadFn read,
-                  FieldInfo::CopyFn copy, FieldInfo::RemapFn remap, FieldInfo::WriteFn write);
+                  FieldInfo::CopyFn copy, FieldInfo::RemapFn remap, FieldInfo::WriteFn write,
+                  bool namesTemplates);
     void AddMethod(std::string_view name, ArgKind kind, const MemberBytes& method, MethodInfo::CallFn call);
     std::string m_name;
     std::type_index m_type = typeid(void);
     std::type_index m_baseType = typeid(void);
-    mutable const TypeInfo* m_base = nullptr;
+    /// Atomic: the loader's reading worker looks fields up too.
+    mutable std::atomic<const TypeInfo*> m_base = nullptr;
+    mutable std::vector<const FieldInfo*> m_allFields;
+    mutable bool m_allFieldsListed = false;
     std::unique_ptr<Component> (*m_create)() = nullptr;
     std::vector<FieldInfo> m_fields;
     std::vector<MethodInfo> m_methods;
@@ -426,7 +432,9 @@ public:
             },
             [](const MemberBytes& m, const void* obj) {
                 return FieldTraits<M>::Write(Self(const_cast<void*>(obj))->*m.As<P>());
-            });
+            },
+            std::is_same_v<M, std::shared_ptr<const Prefab>> ||
+                std::is_same_v<M, std::vector<std::shared_ptr<const Prefab>>>);
         return *this;
     }
 

@@ -17,7 +17,8 @@ SceneObject::SceneObject(Scene& scene, std::string name) : m_scene(&scene), m_na
 
 SceneObject::~SceneObject() {
     // Components go first, newest first, the transform last.
-    while (!m_components.empty()) m_components.pop_back();
+    while (!m_components.empty())
+        m_components.pop_back();
 }
 
 void SceneObject::SetLayer(int layer) {
@@ -25,7 +26,9 @@ void SceneObject::SetLayer(int layer) {
         Log::Write("SceneObject '" + m_name + "': layer " + std::to_string(layer) + " is outside 0..31");
         return;
     }
+    if (layer == m_layer) return;
     m_layer = layer;
+    ++s_layerChanges;
 }
 
 SceneObject* SceneObject::Parent() const {

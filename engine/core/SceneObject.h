@@ -25,6 +25,8 @@ public:
     bool CompareTag(std::string_view tag) const { return m_tag == tag; }
     int Layer() const { return m_layer; }
     void SetLayer(int layer);
+    /// Moves on whenever any object's layer changes (for caches of objects by layer).
+    static uint64_t LayerChanges() { return s_layerChanges; }
 
     bool ActiveSelf() const { return m_activeSelf; }
     bool ActiveInHierarchy() const { return m_activeInHierarchy; }
@@ -110,6 +112,7 @@ private:
     std::string m_name;
     std::string m_tag = "Untagged";
     int m_layer = 0;
+    static inline uint64_t s_layerChanges = 0;
     bool m_activeSelf = true;
     bool m_activeInHierarchy = false; ///< set by the scene when the object joins it
     bool m_destroyPending = false;

@@ -27,12 +27,18 @@ const Mat4& Transform::LocalToWorld() const {
             m_worldRotation = m_localRotation;
         }
         m_dirty = false;
+        m_inverseFresh = false;
     }
     return m_world;
 }
 
-Mat4 Transform::WorldToLocal() const {
-    return glm::inverse(LocalToWorld());
+const Mat4& Transform::WorldToLocal() const {
+    const Mat4& world = LocalToWorld();
+    if (!m_inverseFresh) {
+        m_worldInverse = glm::inverse(world);
+        m_inverseFresh = true;
+    }
+    return m_worldInverse;
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {

@@ -44,7 +44,8 @@ public:
     /// Moves on when the world matrix changes after it was last read (this or an ancestor moved):
     /// an unchanged stamp since a read means the matrix read then still holds.
     uint32_t MoveStamp() const { return m_moves; }
-    Mat4 WorldToLocal() const;
+    /// The inverse of LocalToWorld, kept like it until this or an ancestor moves.
+    const Mat4& WorldToLocal() const;
     Vec3 TransformPoint(const Vec3& p) const;
     Vec3 InverseTransformPoint(const Vec3& p) const;
     /// Rotation only.
@@ -84,7 +85,9 @@ private:
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
     mutable Mat4 m_world{1};
+    mutable Mat4 m_worldInverse{1};
     mutable Quat m_worldRotation{1, 0, 0, 0};
     mutable bool m_dirty = true;
+    mutable bool m_inverseFresh = false; ///< m_worldInverse is the inverse of m_world
     uint32_t m_moves = 0;
 };

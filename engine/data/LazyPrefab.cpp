@@ -2,6 +2,7 @@
 
 #include "engine/data/Content.h"
 #include "engine/data/Prefab.h"
+#include "engine/data/PrefabLoad.h"
 
 std::shared_ptr<const Prefab> LazyPrefab::Get(std::string& error) const {
     if (m_path.empty()) {
@@ -17,6 +18,10 @@ bool LazyPrefab::IsLoaded() const {
 
 void LazyPrefab::ReadAhead() const {
     if (!m_path.empty()) Prefab::ReadAhead(m_path);
+}
+
+std::unique_ptr<PrefabLoad> LazyPrefab::LoadInSteps() const {
+    return m_path.empty() ? nullptr : std::make_unique<PrefabLoad>(m_path);
 }
 
 bool FieldTraits<LazyPrefab>::Read(LazyPrefab& v, const nlohmann::json& j, LoadContext&, FieldError& e) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 class Prefab;
+class PrefabLoad;
 
 /// A template named in content but read only when it is first asked for, so that a scene can
 /// list many of them and pay only for those it uses. Copies name the same file; the prefab
@@ -27,6 +28,8 @@ public:
     bool IsLoaded() const;
     /// Reads and parses the file on a worker thread, so that a later Get only builds the tree.
     void ReadAhead() const;
+    /// The template loaded a share per step instead of at once (see PrefabLoad).
+    std::unique_ptr<PrefabLoad> LoadInSteps() const;
 
 private:
     std::string m_path;

@@ -4,6 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/math/Math.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ public:
     const SceneObject& Root() const { return *m_root; }
     /// False once the cache that held it was cleared: the tree is gone.
     bool HasTree() const { return m_root != nullptr; }
+    /// Objects in the template's tree, its root among them.
+    size_t ObjectCount() const { return m_objectCount; }
 
     /// A fresh copy at a world position and rotation, under `parent` (or a root of the current
     /// scene). Its creation hooks have all run when this returns.
@@ -29,18 +32,26 @@ public:
                                                    std::string& error);
     /// True when the file is built and cached, so a Load costs a look-up.
     static bool IsLoaded(std::string_view path);
-    /// Reads and parses the file on a worker thread; the next Load of it builds from that text.
-    /// A fault found there is reported by that Load, as if it were read then.
+    /// Reads and parses the file and the templates it names on a worker thread; the next Loads
+    /// of them build from that text. A fault found there is reported by that Load, as if it were
+    /// read then.
     static void ReadAhead(std::string_view path);
-    /// Off: ReadAhead does nothing and no worker is ever started (for programs that fork).
+    /// Off: ReadAhead does nothing and no worker is ever started (for programs that fork, and
+    /// the browser); a PrefabLoad then reads a file per step instead.
     static void SetReadAheadThreads(bool allowed);
+    static bool ReadAheadThreads();
+    /// Waits for the workers still reading and forgets what was read ahead (at the end of a run,
+    /// so that no worker outlives it).
+    static void DropReadAhead();
     /// Forgets every cached prefab (tests; live copies are unaffected).
     static void ClearCache();
 
 private:
     friend class SceneLoader;
+    friend class PrefabLoad;
     std::string m_path;
     SceneObject* m_root = nullptr;
+    size_t m_objectCount = 1;
 };
 
 /// Copies a tree into a scene: names, flags, local placement and every registered field, with

@@ -5,9 +5,11 @@
 #include "engine/core/Reflection.h"
 #include "engine/data/Content.h"
 #include "engine/data/Prefab.h"
+#include "engine/data/PrefabCache.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <future>
 #include <map>
 #include <system_error>
@@ -15,30 +17,6 @@
 using nlohmann::json;
 
 namespace {
-
-/// Templates live here: a scene that never runs hooks or ticks.
-Scene& TemplateScene() {
-    static Scene* scene = new Scene(false);
-    return *scene;
-}
-
-/// A file read and parsed on a worker thread, waiting for its Load.
-struct ReadFile {
-    nlohmann::json doc;
-    std::string error;
-    bool ok = false;
-};
-
-struct PrefabCache {
-    std::map<std::string, std::shared_ptr<Prefab>, std::less<>> loaded;
-    std::vector<std::string> loading; ///< files being read, for cycle detection
-    std::map<std::string, std::future<ReadFile>, std::less<>> readAhead;
-    bool readAheadThreads = true;
-};
-PrefabCache& Cache() {
-    static PrefabCache* cache = new PrefabCache;
-    return *cache;
-}
 
 std::string Where(const std::string& file, const std::string& pointer) {
     return pointer.empty() ? file : file + ":" + pointer;
@@ -90,6 +68,7 @@ public:
     }
 
     std::vector<std::string> m_problems; ///< every fault, the first of them in m_error
+    bool m_rootFailed = false;           ///< a fault stopped the reading of a root object
 
     bool Fail(const std::string& pointer, const std::string& message) {
         m_problems.push_back(Where(m_file, pointer) + ": " + message);
@@ -97,68 +76,46 @@ public:
         return false;
     }
 
-    /// `depth`: 1 for a root object of the file.
-    SceneObject* BuildNode(const json& node, const std::string& ptr, Transform* parent, int depth = 1) {
-        if (!node.is_object()) return Fail(ptr, "expected an object"), nullptr;
-        for (auto& [key, value] : node.items()) {
-            if (std::find(std::begin(kNodeKeys), std::end(kNodeKeys), key) == std::end(kNodeKeys)) {
-                return Fail(ptr + "/" + key, "unknown key of an object"), nullptr;
-            }
-        }
-        SceneObject* obj = nullptr;
-        if (node.contains("prefab")) {
-            const json& p = node["prefab"];
-            if (!p.is_string()) return Fail(ptr + "/prefab", "expected the path of a prefab file"), nullptr;
-            std::string err;
-            auto prefab = Prefab::Load(p.get<std::string>(), err);
-            if (!prefab) return Fail(ptr + "/prefab", err), nullptr;
-            if (depth - 1 + TreeHeight(prefab->Root()) > kMaxTreeDepth)
-                return Fail(ptr + "/prefab", TooDeep()), nullptr;
-            obj = CloneTree(prefab->Root(), m_scene, parent);
-        } else {
-            if (node.contains("overrides"))
-                return Fail(ptr + "/overrides", "overrides need a prefab"), nullptr;
-            obj = m_scene.CreateObject("Object", parent);
-        }
-        if (!parent) m_roots.push_back(obj);
-        if (!ReadHeader(*obj, node, ptr)) return nullptr;
-        if (node.contains("components")) {
-            const json& comps = node["components"];
-            if (!comps.is_array()) return Fail(ptr + "/components", "expected an array"), nullptr;
-            for (size_t i = 0; i < comps.size(); ++i) {
-                // The rest are still read, so that a check of the file finds each fault at once.
-                AddComponent(*obj, comps[i], ptr + "/components/" + std::to_string(i));
-            }
-        }
-        if (node.contains("overrides")) {
-            const json& ov = node["overrides"];
-            if (!ov.is_array()) return Fail(ptr + "/overrides", "expected an array"), nullptr;
-            for (size_t i = 0; i < ov.size(); ++i)
-                m_overrides.push_back({obj, &ov[i], ptr + "/overrides/" + std::to_string(i)});
-        }
-        if (node.contains("children")) {
-            const json& children = node["children"];
-            if (!children.is_array()) return Fail(ptr + "/children", "expected an array"), nullptr;
-            if (!children.empty() && depth >= kMaxTreeDepth)
-                return Fail(ptr + "/children", TooDeep()), nullptr;
-            for (size_t i = 0; i < children.size(); ++i) {
-                BuildNode(children[i], ptr + "/children/" + std::to_string(i), &obj->GetTransform(),
-                          depth + 1);
-            }
-        }
-        return obj;
+    /// An object of the file to build, with the objects below it. `depth`: 1 for a root object.
+    void Push(const json& node, std::string ptr, Transform* parent, int depth = 1) {
+        m_nodes.push_back({&node, std::move(ptr), parent, depth});
     }
-
+    /// Builds the objects pushed, in file order, until about `objects` objects are made (a copied
+    /// template counts all of its own); true once none is left.
+    bool BuildSome(size_t objects) {
+        size_t made = 0;
+        while (!m_nodes.empty() && made < objects) {
+            PendingNode next = std::move(m_nodes.back());
+            m_nodes.pop_back();
+            made += BuildOne(next);
+        }
+        return m_nodes.empty();
+    }
+    /// Applies the field values and overrides read, about `count` at a time; true once all are.
+    bool ApplySome(size_t count) {
+        for (size_t done = 0; done < count && m_applied < m_pending.size() + m_overrides.size(); ++done) {
+            const size_t i = m_applied++;
+            if (i < m_pending.size()) {
+                const Pending& p = m_pending[i];
+                m_applyOk = ApplyValues(*p.component, *p.values, p.pointer, true) && m_applyOk;
+            } else {
+                m_applyOk = ApplyOverride(m_overrides[i - m_pending.size()]) && m_applyOk;
+            }
+        }
+        return m_applied == m_pending.size() + m_overrides.size();
+    }
     bool ApplyFields() {
-        bool ok = true;
-        for (const Pending& p : m_pending)
-            ok = ApplyValues(*p.component, *p.values, p.pointer, true) && ok;
-        for (const Override& o : m_overrides)
-            ok = ApplyOverride(o) && ok;
-        return ok;
+        ApplySome(SIZE_MAX);
+        return m_applyOk;
     }
 
 private:
+    struct PendingNode {
+        const json* node;
+        std::string ptr;
+        Transform* parent;
+        int depth;
+    };
     struct Pending {
         Component* component;
         const json* values;
@@ -169,6 +126,70 @@ private:
         const json* spec;
         std::string pointer;
     };
+
+    /// One object: its template copy or a new object, its header and components; its children
+    /// are pushed to come next. The objects made.
+    size_t BuildOne(const PendingNode& n) {
+        bool whole = true;
+        const size_t made = BuildObject(n, whole);
+        if (!n.parent && !whole) m_rootFailed = true;
+        return made;
+    }
+    /// BuildOne's work; `whole` false when the object is left half-read (a fault stopped it).
+    size_t BuildObject(const PendingNode& n, bool& whole) {
+        whole = false;
+        const json& node = *n.node;
+        const std::string& ptr = n.ptr;
+        if (!node.is_object()) return Fail(ptr, "expected an object"), 0;
+        for (auto& [key, value] : node.items()) {
+            if (std::find(std::begin(kNodeKeys), std::end(kNodeKeys), key) == std::end(kNodeKeys)) {
+                return Fail(ptr + "/" + key, "unknown key of an object"), 0;
+            }
+        }
+        SceneObject* obj = nullptr;
+        size_t made = 1;
+        if (node.contains("prefab")) {
+            const json& p = node["prefab"];
+            if (!p.is_string()) return Fail(ptr + "/prefab", "expected the path of a prefab file"), 0;
+            std::string err;
+            auto prefab = Prefab::Load(p.get<std::string>(), err);
+            if (!prefab) return Fail(ptr + "/prefab", err), 0;
+            if (n.depth - 1 + TreeHeight(prefab->Root()) > kMaxTreeDepth)
+                return Fail(ptr + "/prefab", TooDeep()), 0;
+            obj = CloneTree(prefab->Root(), m_scene, n.parent);
+            made = prefab->ObjectCount();
+        } else {
+            if (node.contains("overrides")) return Fail(ptr + "/overrides", "overrides need a prefab"), 0;
+            obj = m_scene.CreateObject("Object", n.parent);
+        }
+        if (!n.parent) m_roots.push_back(obj);
+        if (!ReadHeader(*obj, node, ptr)) return made;
+        if (node.contains("components")) {
+            const json& comps = node["components"];
+            if (!comps.is_array()) return Fail(ptr + "/components", "expected an array"), made;
+            for (size_t i = 0; i < comps.size(); ++i) {
+                // The rest are still read, so that a check of the file finds each fault at once.
+                AddComponent(*obj, comps[i], ptr + "/components/" + std::to_string(i));
+            }
+        }
+        if (node.contains("overrides")) {
+            const json& ov = node["overrides"];
+            if (!ov.is_array()) return Fail(ptr + "/overrides", "expected an array"), made;
+            for (size_t i = 0; i < ov.size(); ++i)
+                m_overrides.push_back({obj, &ov[i], ptr + "/overrides/" + std::to_string(i)});
+        }
+        if (node.contains("children")) {
+            const json& children = node["children"];
+            if (!children.is_array()) return Fail(ptr + "/children", "expected an array"), made;
+            if (!children.empty() && n.depth >= kMaxTreeDepth)
+                return Fail(ptr + "/children", TooDeep()), made;
+            // Last first: the first child is built next, as a walk of the file would.
+            for (size_t i = children.size(); i-- > 0;)
+                Push(children[i], ptr + "/children/" + std::to_string(i), &obj->GetTransform(), n.depth + 1);
+        }
+        whole = true;
+        return made;
+    }
 
     static std::string TooDeep() {
         return "objects nested deeper than " + std::to_string(kMaxTreeDepth) + " levels";
@@ -294,8 +315,11 @@ private:
 
     std::string m_file;
     Scene& m_scene;
+    std::vector<PendingNode> m_nodes; ///< still to build, the next one last
     std::vector<Pending> m_pending;
     std::vector<Override> m_overrides;
+    size_t m_applied = 0; ///< of m_pending, then of m_overrides
+    bool m_applyOk = true;
 };
 
 } // namespace
@@ -348,8 +372,9 @@ bool SceneLoader::BuildScene(std::string_view name, const json& doc, Scene& scen
     const json& objects = doc["objects"];
     bool ok = true;
     try {
-        for (size_t i = 0; i < objects.size(); ++i)
-            builder.BuildNode(objects[i], "/objects/" + std::to_string(i), nullptr);
+        for (size_t i = objects.size(); i-- > 0;)
+            builder.Push(objects[i], "/objects/" + std::to_string(i), nullptr);
+        builder.BuildSome(SIZE_MAX);
         builder.ApplyFields();
         ok = builder.m_problems.empty();
     } catch (const json::exception& e) {
@@ -376,8 +401,84 @@ void SceneLoader::CollectEveryProblem(std::vector<std::string>* sink) {
     s_problemSink = sink;
 }
 
-std::shared_ptr<Prefab> SceneLoader::LoadPrefabFile(std::string_view path, std::string& error) {
-    PrefabCache& cache = Cache();
+/// A template being built from its parsed file: its objects, then their field values, each step
+/// doing a share of the work.
+class SceneLoader::TemplateBuild {
+public:
+    TemplateBuild(std::string file, json doc)
+        : m_file(std::move(file)), m_doc(std::move(doc)), m_builder(m_file, PrefabCache::TemplateScene()) {
+        m_builder.Push(m_doc, "", nullptr);
+    }
+    ~TemplateBuild() {
+        if (!m_taken && !m_builder.m_roots.empty())
+            PrefabCache::TemplateScene().DestroyImmediate(m_builder.m_roots.front());
+        PrefabCache::Get().Release(std::move(m_doc));
+    }
+    TemplateBuild(const TemplateBuild&) = delete;
+    TemplateBuild& operator=(const TemplateBuild&) = delete;
+
+    /// True once the tree is built and its values set (or a fault ended it).
+    bool Step(size_t objects) {
+        PrefabCache& cache = PrefabCache::Get();
+        Scene& scene = PrefabCache::TemplateScene();
+        cache.loading.push_back(m_file);
+        scene.BeginBuild();
+        try {
+            if (!m_built) {
+                m_built = m_builder.BuildSome(objects);
+                if (m_built) {
+                    m_builder.m_singleRoot = m_builder.m_roots.empty() ? nullptr : m_builder.m_roots.front();
+                    // A root that a fault stopped has no values to set.
+                    m_applied = !m_builder.m_singleRoot || m_builder.m_rootFailed;
+                }
+            } else if (!m_applied) {
+                m_applied = m_builder.ApplySome(objects);
+            }
+        } catch (const json::exception& e) {
+            m_builder.Fail("", e.what());
+            m_built = m_applied = true;
+        }
+        scene.EndBuild();
+        cache.loading.pop_back();
+        return m_built && m_applied;
+    }
+
+    /// The template once Step said done; null with the first fault.
+    std::shared_ptr<Prefab> Take(std::string& error) {
+        if (!m_builder.m_problems.empty() || !m_builder.m_singleRoot || m_builder.m_rootFailed) {
+            error = m_builder.m_error;
+            if (s_problemSink)
+                s_problemSink->insert(s_problemSink->end(), m_builder.m_problems.begin(),
+                                      m_builder.m_problems.end());
+            return nullptr;
+        }
+        m_taken = true;
+        auto prefab = std::make_shared<Prefab>();
+        prefab->m_path = m_file;
+        prefab->m_root = m_builder.m_singleRoot;
+        prefab->m_objectCount = CountObjects(*prefab->m_root);
+        return prefab;
+    }
+
+private:
+    static size_t CountObjects(const SceneObject& o) {
+        size_t n = 1;
+        for (const Transform* c : o.GetTransform().Children())
+            n += CountObjects(c->GetSceneObject());
+        return n;
+    }
+
+    std::string m_file;
+    json m_doc; ///< the builder points into it: released after it
+    FileBuilder m_builder;
+    bool m_built = false;
+    bool m_applied = false;
+    bool m_taken = false;
+};
+
+std::shared_ptr<SceneLoader::TemplateBuild> SceneLoader::BeginTemplate(std::string_view path,
+                                                                       std::string& error) {
+    PrefabCache& cache = PrefabCache::Get();
     std::string file(path);
     if (std::find(cache.loading.begin(), cache.loading.end(), file) != cache.loading.end()) {
         std::string chain;
@@ -392,46 +493,36 @@ std::shared_ptr<Prefab> SceneLoader::LoadPrefabFile(std::string_view path, std::
         return nullptr;
     }
     json doc;
-    if (auto ahead = cache.readAhead.find(path); ahead != cache.readAhead.end()) {
-        ReadFile read = ahead->second.get();
-        cache.readAhead.erase(ahead);
+    cache.Harvest(path);
+    if (auto ahead = cache.ready.find(path); ahead != cache.ready.end()) {
+        ReadFile read = std::move(ahead->second);
+        cache.ready.erase(ahead);
         if (!read.ok) return error = std::move(read.error), nullptr;
         doc = std::move(read.doc);
     } else if (!Content::ReadJson(path, doc, error)) {
         return nullptr;
     }
+    return std::make_shared<TemplateBuild>(std::move(file), std::move(doc));
+}
 
-    cache.loading.push_back(file);
-    Scene& scene = TemplateScene();
-    FileBuilder builder(file, scene);
-    scene.BeginBuild();
-    SceneObject* root = nullptr;
-    bool ok = false;
-    try {
-        root = builder.BuildNode(doc, "", nullptr);
-        builder.m_singleRoot = root;
-        if (root) builder.ApplyFields();
-        ok = root && builder.m_problems.empty();
-    } catch (const json::exception& e) {
-        ok = builder.Fail("", e.what());
+bool SceneLoader::StepTemplate(TemplateBuild& build, size_t objects) {
+    return build.Step(objects);
+}
+
+std::shared_ptr<Prefab> SceneLoader::TakeTemplate(TemplateBuild& build, std::string& error) {
+    return build.Take(error);
+}
+
+std::shared_ptr<Prefab> SceneLoader::LoadPrefabFile(std::string_view path, std::string& error) {
+    auto build = BeginTemplate(path, error);
+    if (!build) return nullptr;
+    while (!build->Step(SIZE_MAX)) {
     }
-    scene.EndBuild();
-    cache.loading.pop_back();
-    if (!ok) {
-        if (!builder.m_roots.empty()) scene.DestroyImmediate(builder.m_roots.front());
-        error = builder.m_error;
-        if (s_problemSink)
-            s_problemSink->insert(s_problemSink->end(), builder.m_problems.begin(), builder.m_problems.end());
-        return nullptr;
-    }
-    auto prefab = std::make_shared<Prefab>();
-    prefab->m_path = file;
-    prefab->m_root = root;
-    return prefab;
+    return build->Take(error);
 }
 
 std::shared_ptr<const Prefab> Prefab::Load(std::string_view path, std::string& error) {
-    PrefabCache& cache = Cache();
+    PrefabCache& cache = PrefabCache::Get();
     auto it = cache.loaded.find(path);
     if (it != cache.loaded.end()) return it->second;
     auto prefab = SceneLoader::LoadPrefabFile(path, error);
@@ -452,21 +543,23 @@ std::shared_ptr<const Prefab> Prefab::LoadAsset(const json& value, LoadContext& 
 }
 
 bool Prefab::IsLoaded(std::string_view path) {
-    return Cache().loaded.contains(path);
+    return PrefabCache::Get().loaded.contains(path);
 }
 
 void Prefab::ReadAhead(std::string_view path) {
-    PrefabCache& cache = Cache();
+    PrefabCache& cache = PrefabCache::Get();
     if (!cache.readAheadThreads) return;
-    if (cache.loaded.contains(path) || cache.readAhead.contains(path)) return;
+    if (cache.loaded.contains(path) || cache.readAhead.contains(path) || cache.ready.contains(path)) return;
     std::string file(path);
-    // The worker only reads and parses: trees are built on the main thread, where objects live.
-    std::future<ReadFile> read;
+    std::vector<std::string> built;
+    for (const auto& [p, prefab] : cache.loaded)
+        built.push_back(p);
+    // The worker only reads and parses, the file and the templates it names that are not built
+    // yet: trees are built on the main thread, where objects live.
+    std::future<ReadBundle> read;
     try {
-        read = std::async(std::launch::async, [file] {
-            ReadFile r;
-            r.ok = Content::ReadJson(file, r.doc, r.error);
-            return r;
+        read = std::async(std::launch::async, [file, built = std::move(built)] {
+            return PrefabCache::ReadWithTemplates(file, built);
         });
     } catch (const std::system_error&) {
         return; // no threads on this platform: the load reads the file itself
@@ -474,15 +567,27 @@ void Prefab::ReadAhead(std::string_view path) {
     cache.readAhead.emplace(std::move(file), std::move(read));
 }
 
+void Prefab::DropReadAhead() {
+    PrefabCache& cache = PrefabCache::Get();
+    cache.readAhead.clear(); // waits for the workers
+    cache.ready.clear();
+}
+
+bool Prefab::ReadAheadThreads() {
+    return PrefabCache::Get().readAheadThreads;
+}
+
 void Prefab::SetReadAheadThreads(bool allowed) {
-    Cache().readAheadThreads = allowed;
+    PrefabCache::Get().readAheadThreads = allowed;
 }
 
 void Prefab::ClearCache() {
-    PrefabCache& cache = Cache();
+    PrefabCache& cache = PrefabCache::Get();
     cache.readAhead.clear(); // waits for the workers
+    cache.ready.clear();
+    cache.released.clear();
     for (auto& [path, prefab] : cache.loaded) {
-        if (prefab->m_root) TemplateScene().DestroyImmediate(prefab->m_root);
+        if (prefab->m_root) PrefabCache::TemplateScene().DestroyImmediate(prefab->m_root);
         prefab->m_root = nullptr;
     }
     cache.loaded.clear();

@@ -2,6 +2,7 @@
 
 #include "engine/core/Scene.h"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -27,8 +28,18 @@ public:
 
 private:
     friend class Prefab;
+    friend class PrefabLoad;
+    /// A prefab file's template being built from its parsed document a share at a time.
+    class TemplateBuild;
     static std::vector<std::string>* s_problemSink;
     static std::shared_ptr<Prefab> LoadPrefabFile(std::string_view path, std::string& error);
+    /// The build of a prefab file's template from its document (read ahead, or read now); null
+    /// with the fault when it cannot be read or would close a cycle of templates.
+    static std::shared_ptr<TemplateBuild> BeginTemplate(std::string_view path, std::string& error);
+    /// Up to about `objects` objects (or field values) more; true once the build is over.
+    static bool StepTemplate(TemplateBuild& build, size_t objects);
+    /// The template of a build that is over, or null with its first fault.
+    static std::shared_ptr<Prefab> TakeTemplate(TemplateBuild& build, std::string& error);
     static bool BuildScene(std::string_view name, const nlohmann::json& doc, Scene& scene,
                            std::string& error);
 };

@@ -60,6 +60,7 @@ inline btVector3 AngularFactor(RigidbodyConstraints c) {
 struct PhysicsWorld::Shape {
     Collider* collider = nullptr;
     Transform* transform = nullptr;          ///< the collider's
+    uint64_t order = 0;                      ///< the collider's contact order
     uint32_t seenMoves = 0;                  ///< its move stamp when seenWorld was last checked
     Body* body = nullptr;                    ///< the body it moves with; null for a static collider
     std::unique_ptr<btCollisionShape> shape; ///< null while unbuilt or refused
@@ -81,6 +82,7 @@ struct PhysicsWorld::Shape {
 /// One rigid body in the world.
 struct PhysicsWorld::Body {
     Rigidbody* rigidbody = nullptr;
+    Transform* transform = nullptr;    ///< the rigidbody's, kept at hand for each step
     std::vector<Shape*> members;       ///< colliders moving with it, in attach order
     std::unique_ptr<btRigidBody> body; ///< null while torn down
     std::unique_ptr<btCompoundShape> compound;
@@ -101,7 +103,13 @@ struct PhysicsWorld::Body {
     }
     bool kinematic = false; ///< as built
     Mat4 seenWorld{0};
+    uint32_t seenMoves = 0; ///< the transform's move stamp when seenWorld was taken
     Vec3 builtScale{1};
+    bool hasTriggers = false; ///< trigger colliders move with it, each an object of its own
+    /// The object pose its triggers were last placed at; stale after a rebuild or when a
+    /// trigger moved against the body.
+    btTransform triggersAt = btTransform::getIdentity();
+    bool triggersPlaced = false;
     bool dirty = false;
     bool refusedPose = false;
     bool hasMovePosition = false;
@@ -148,14 +156,15 @@ struct PhysicsPairKey {
     friend auto operator<=>(const PhysicsPairKey&, const PhysicsPairKey&) = default;
 };
 
-/// The deepest point of one pair's contact in the step.
+/// The deepest point of one pair's contact in the step. Small, as every touching pair has one
+/// each step: where and how it touches is read from Bullet's point only for a pair that begins.
 struct PhysicsContact {
     PhysicsPairKey key;
     PhysicsWorld::Shape* a = nullptr;
     PhysicsWorld::Shape* b = nullptr;
     float distance = 0;
-    btVector3 point{0, 0, 0};
-    btVector3 normalOnB{0, 0, 0}; ///< from b towards a
+    bool swapped = false;                   ///< a is Bullet's body 1
+    const btManifoldPoint* point = nullptr; ///< valid until the next step
 };
 
 /// A contact that began, held by reference so that handlers may destroy anything.
@@ -201,4 +210,19 @@ struct PhysicsWorld::State {
         Quat rotation;
     };
     std::vector<Drawn> drawn;
+    bool drawing = false; ///< a frame was drawn: the draw poses are kept from then on
+
+    /// Moves on whenever a Bullet object joins or leaves the world.
+    uint64_t objectsVersion = 0;
+    /// The objects with colliders on the layers of a ray mask, for masks that pick out a few: a
+    /// ray then tests those instead of walking the whole broadphase (the aim preview casts 25 a
+    /// frame at the ramps' layer).
+    struct LayerObjects {
+        uint32_t mask = 0;
+        uint64_t objectsVersion = UINT64_MAX;
+        uint64_t layerChanges = UINT64_MAX;
+        bool few = false;
+        std::vector<btCollisionObject*> objects;
+    };
+    std::vector<LayerObjects> layerObjects;
 };

@@ -39,6 +39,15 @@ constexpr float kPoseTolerance = 1e-4f;
 bool SameMatrix(const Mat4& a, const Mat4& b) {
     return std::memcmp(&a, &b, sizeof(Mat4)) == 0;
 }
+bool SamePose(const btTransform& a, const btTransform& b) {
+    for (int i = 0; i < 3; ++i) {
+        if (a.getOrigin()[i] != b.getOrigin()[i]) return false;
+        for (int j = 0; j < 3; ++j) {
+            if (a.getBasis()[i][j] != b.getBasis()[i][j]) return false;
+        }
+    }
+    return true;
+}
 bool Finite(const Quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
@@ -215,6 +224,7 @@ void PhysicsWorld::AddBody(Rigidbody& rigidbody) {
     auto owned = std::make_unique<Body>();
     Body* b = owned.get();
     b->rigidbody = &rigidbody;
+    b->transform = &rigidbody.GetTransform();
     rigidbody.m_body = b;
     m_state->bodies.push_back(std::move(owned));
     MarkDirty(*b);
@@ -256,6 +266,7 @@ void PhysicsWorld::Teleport(Rigidbody& rigidbody) {
     b->body->activate(true);
     m_state->world.updateSingleAabb(b->body.get());
     b->seenWorld = t.LocalToWorld();
+    b->seenMoves = t.MoveStamp();
     PlaceTriggers(*b);
 }
 
@@ -267,6 +278,7 @@ void PhysicsWorld::AddCollider(Collider& collider) {
     s->transform = &collider.GetTransform();
     collider.m_shape = s;
     if (collider.m_contactOrder == 0) collider.m_contactOrder = m_state->nextContactOrder++;
+    s->order = collider.m_contactOrder;
     s->index = m_state->shapes.size();
     m_state->shapes.push_back(std::move(owned));
     MarkDirty(*s);
@@ -374,6 +386,7 @@ void PhysicsWorld::Flush() {
 void PhysicsWorld::RemoveObject(Shape& shape) {
     if (shape.object) {
         m_state->world.removeCollisionObject(shape.object.get());
+        ++m_state->objectsVersion;
         shape.object.reset();
     }
     shape.shape.reset();
@@ -385,6 +398,7 @@ void PhysicsWorld::BuildStatic(Shape& s) {
     Collider& c = *s.collider;
     Transform& t = c.GetTransform();
     s.seenWorld = t.LocalToWorld();
+    s.seenMoves = t.MoveStamp();
     s.builtScale = Abs(t.LossyScale());
     s.trigger = c.IsTrigger();
     btTransform pose;
@@ -416,6 +430,7 @@ void PhysicsWorld::BuildStatic(Shape& s) {
     object->setActivationState(ISLAND_SLEEPING);
     m_state->world.addCollisionObject(object.get(), s.trigger ? kStaticTrigger : kStaticSolid,
                                       s.trigger ? kStaticTriggerMask : kStaticSolidMask);
+    ++m_state->objectsVersion;
     s.object = std::move(object);
 }
 
@@ -424,6 +439,7 @@ void PhysicsWorld::TearDown(Body& b) {
     for (Shape* s : b.members) {
         if (s->object) {
             world.removeCollisionObject(s->object.get());
+            ++m_state->objectsVersion;
             s->object.reset();
         }
     }
@@ -432,6 +448,7 @@ void PhysicsWorld::TearDown(Body& b) {
         b.rigidbody->m_velocity = FromBullet(b.body->getLinearVelocity());
         b.rigidbody->m_angularVelocity = FromBullet(b.body->getAngularVelocity());
         world.removeRigidBody(b.body.get());
+        ++m_state->objectsVersion;
         b.body.reset();
     }
     b.compound.reset();
@@ -450,7 +467,10 @@ void PhysicsWorld::BuildBody(Body& b) {
     Vec3 position = t.Position();
     Quat rotation = t.Rotation();
     b.seenWorld = t.LocalToWorld();
+    b.seenMoves = t.MoveStamp();
     b.builtScale = Abs(t.LossyScale());
+    b.hasTriggers = false;
+    b.triggersPlaced = false;
     if (!Math::IsFinite(position) || !Finite(rotation)) {
         if (!b.refusedPose) {
             Log::Write(Named(rb, "Rigidbody") + ": position " + PhysicsText::Format(position) +
@@ -469,6 +489,7 @@ void PhysicsWorld::BuildBody(Body& b) {
         Collider& c = *s->collider;
         Transform& ct = c.GetTransform();
         s->seenWorld = ct.LocalToWorld();
+        s->seenMoves = ct.MoveStamp();
         s->builtScale = Abs(ct.LossyScale());
         s->trigger = c.IsTrigger();
         btTransform pose;
@@ -567,6 +588,7 @@ void PhysicsWorld::BuildBody(Body& b) {
                : rb.m_contactsWithStatics ? kKinematicContactsMask
                                           : kKinematicMask;
     m_state->world.addRigidBody(&body, group, mask);
+    ++m_state->objectsVersion;
     if (!kinematic) {
         body.setGravity(rb.m_useGravity ? ToBullet(m_gravity) : btVector3(0, 0, 0));
         body.setLinearVelocity(ToBullet(rb.m_velocity) * body.getLinearFactor());
@@ -593,14 +615,20 @@ void PhysicsWorld::BuildBody(Body& b) {
         for (btCollisionObject* other : triggers)
             object->setIgnoreCollisionCheck(other, true);
         m_state->world.addCollisionObject(object.get(), kBodyTrigger, kAllGroups);
+        ++m_state->objectsVersion;
         triggers.push_back(object.get());
         s->object = std::move(object);
+        b.hasTriggers = true;
     }
 }
 
 void PhysicsWorld::PlaceTriggers(Body& b) {
-    if (!b.body) return;
-    btTransform objectPose = b.ObjectPose();
+    if (!b.body || !b.hasTriggers) return;
+    const btTransform objectPose = b.ObjectPose();
+    // Placed there already: the same pose again would change nothing.
+    if (b.triggersPlaced && SamePose(objectPose, b.triggersAt)) return;
+    b.triggersAt = objectPose;
+    b.triggersPlaced = true;
     for (Shape* s : b.members) {
         if (!s->object) continue;
         s->object->setWorldTransform(objectPose * s->local);
@@ -625,9 +653,11 @@ void PhysicsWorld::AfterFixedTick() {
 // Drawing between steps.
 
 void PhysicsWorld::RecordDrawPoses() {
+    // Headless nothing is drawn: the poses are kept from the first drawn frame on.
+    if (!m_state->drawing) return;
     for (auto& owned : m_state->bodies) {
         Body& b = *owned;
-        const Transform& t = b.rigidbody->GetTransform();
+        const Transform& t = *b.transform;
         const Vec3 position = t.Position();
         const Quat rotation = t.Rotation();
         if (b.drawRestart) {
@@ -644,6 +674,7 @@ void PhysicsWorld::RecordDrawPoses() {
 
 void PhysicsWorld::BeginDraw() {
     State& st = *m_state;
+    st.drawing = true;
     st.drawn.clear();
     const float f = Time::FixedStepFraction();
     uint32_t order = 0;
@@ -651,7 +682,7 @@ void PhysicsWorld::BeginDraw() {
     // not with where its blended parent puts it.
     for (auto& owned : st.bodies) {
         Body& b = *owned;
-        Transform& t = b.rigidbody->GetTransform();
+        Transform& t = *b.transform;
         const Vec3 position = t.Position();
         const Quat rotation = t.Rotation();
         ++order;
@@ -690,15 +721,20 @@ void PhysicsWorld::SyncFromTransforms() {
     for (auto& owned : st.bodies) {
         Body& b = *owned;
         Rigidbody& rb = *b.rigidbody;
-        Transform& t = rb.GetTransform();
-        const Mat4& m = t.LocalToWorld();
-        bool changed = !SameMatrix(m, b.seenWorld);
+        Transform& t = *b.transform;
+        // Most bodies are not moved between steps: their stamp alone tells.
+        bool changed = false;
+        if (t.MoveStamp() != b.seenMoves) {
+            const Mat4& m = t.LocalToWorld();
+            b.seenMoves = t.MoveStamp();
+            changed = !SameMatrix(m, b.seenWorld);
+        }
         if (!b.body) {
             if (changed && b.refusedPose) MarkDirty(b);
             continue;
         }
         if (changed) {
-            b.seenWorld = m;
+            b.seenWorld = t.LocalToWorld();
             Vec3 position = t.Position();
             Quat rotation = t.Rotation();
             if (!Math::IsFinite(position) || !Finite(rotation)) {
@@ -708,6 +744,7 @@ void PhysicsWorld::SyncFromTransforms() {
                 t.SetPositionAndRotation(FromBullet(objectPose.getOrigin()),
                                          FromBullet(objectPose.getRotation()));
                 b.seenWorld = t.LocalToWorld();
+                b.seenMoves = t.MoveStamp();
             } else {
                 if (ScaleChanged(Abs(t.LossyScale()), b.builtScale)) {
                     TearDown(b);
@@ -737,13 +774,14 @@ void PhysicsWorld::SyncFromTransforms() {
             b.moved = true;
         }
         // Colliders on child objects that moved against the body.
-        const SceneObject* own = &rb.GetSceneObject();
         bool rebuilt = false;
         for (Shape* s : b.members) {
+            if (s->transform == b.transform) continue; // on the body's own object
             Collider& c = *s->collider;
-            if (&c.GetSceneObject() == own) continue;
-            Transform& ct = c.GetTransform();
+            Transform& ct = *s->transform;
+            if (ct.MoveStamp() == s->seenMoves) continue;
             const Mat4& cm = ct.LocalToWorld();
+            s->seenMoves = ct.MoveStamp();
             if (SameMatrix(cm, s->seenWorld)) continue;
             s->seenWorld = cm;
             btTransform pose;
@@ -755,6 +793,7 @@ void PhysicsWorld::SyncFromTransforms() {
                 break;
             }
             s->local = local;
+            if (s->trigger) b.triggersPlaced = false; // moved against the body
         }
         if (rebuilt) {
             TearDown(b);
@@ -826,7 +865,7 @@ void PhysicsWorld::FinishBodies() {
         if (!b.body) continue;
         btRigidBody& body = *b.body;
         Rigidbody& rb = *b.rigidbody;
-        Transform& t = rb.GetTransform();
+        Transform& t = *b.transform;
         if (b.kinematic) {
             if (!b.moved) continue;
             b.moved = false;
@@ -851,10 +890,13 @@ void PhysicsWorld::FinishBodies() {
         btTransform objectPose = b.ObjectPose();
         t.SetPositionAndRotation(FromBullet(objectPose.getOrigin()), FromBullet(objectPose.getRotation()));
         b.seenWorld = t.LocalToWorld();
-        const SceneObject* own = &rb.GetSceneObject();
+        b.seenMoves = t.MoveStamp();
         for (Shape* s : b.members) {
-            if (&s->collider->GetSceneObject() != own)
-                s->seenWorld = s->collider->GetTransform().LocalToWorld();
+            if (s->transform != b.transform) {
+                Transform& ct = *s->transform;
+                s->seenWorld = ct.LocalToWorld();
+                s->seenMoves = ct.MoveStamp();
+            }
         }
         PlaceTriggers(b);
     }
@@ -886,15 +928,14 @@ void PhysicsWorld::CollectContacts() {
             Shape* s0 = ShapeOf(o0, pt.m_index0);
             Shape* s1 = ShapeOf(o1, pt.m_index1);
             if (!s0 || !s1 || s0 == s1) continue;
-            bool swap = s0->collider->m_contactOrder > s1->collider->m_contactOrder;
+            bool swap = s0->order > s1->order;
             PhysicsContact c;
             c.a = swap ? s1 : s0;
             c.b = swap ? s0 : s1;
-            c.key = {c.a->collider->m_contactOrder, c.b->collider->m_contactOrder};
+            c.key = {c.a->order, c.b->order};
             c.distance = pt.getDistance();
-            c.point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
-            // Bullet's normal points from body 1 towards body 0.
-            c.normalOnB = swap ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB;
+            c.swapped = swap;
+            c.point = &pt;
             st.contacts.push_back(c);
         }
     }
@@ -903,11 +944,14 @@ void PhysicsWorld::CollectContacts() {
         return x.key != y.key ? x.key < y.key : x.distance < y.distance;
     });
     st.nextTouching.clear();
+    size_t before = 0; // both lists are in key order: one walk along the pairs touching before
     for (size_t i = 0; i < st.contacts.size(); ++i) {
         const PhysicsContact& c = st.contacts[i];
         if (i > 0 && st.contacts[i - 1].key == c.key) continue;
         bool touching = c.distance < 0;
-        bool was = std::binary_search(st.touching.begin(), st.touching.end(), c.key);
+        while (before < st.touching.size() && st.touching[before] < c.key)
+            ++before;
+        bool was = before < st.touching.size() && st.touching[before] == c.key;
         // A pair begins when it overlaps and lasts while Bullet keeps any point for it, so a
         // resting contact that hovers around zero does not begin again and again.
         if (touching || was) st.nextTouching.push_back(c.key);
@@ -926,10 +970,13 @@ void PhysicsWorld::CollectContacts() {
         e.bodyA = a.body ? a.body->rigidbody : nullptr;
         e.bodyB = b.body ? b.body->rigidbody : nullptr;
         e.trigger = trigger;
-        e.point = FromBullet(c.point);
-        e.normalOnB = FromBullet(c.normalOnB);
-        e.velocityA = VelocityAt(a.body, c.point);
-        e.velocityB = VelocityAt(b.body, c.point);
+        const btManifoldPoint& pt = *c.point;
+        const btVector3 point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
+        // Bullet's normal points from body 1 towards body 0.
+        e.point = FromBullet(point);
+        e.normalOnB = FromBullet(c.swapped ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB);
+        e.velocityA = VelocityAt(a.body, point);
+        e.velocityB = VelocityAt(b.body, point);
         e.distance = c.distance;
         st.enters.push_back(e);
     }
@@ -995,6 +1042,39 @@ void PhysicsWorld::DispatchContacts() {
 
 // Queries.
 
+const std::vector<btCollisionObject*>* PhysicsWorld::ObjectsOnLayers(uint32_t layerMask) {
+    constexpr size_t kFew = 32; ///< above this the broadphase walk is as cheap
+    State& st = *m_state;
+    if (layerMask == ~0u || layerMask == kDefaultRaycastLayers) return nullptr;
+    auto it = std::find_if(st.layerObjects.begin(), st.layerObjects.end(),
+                           [&](const State::LayerObjects& l) { return l.mask == layerMask; });
+    if (it == st.layerObjects.end()) {
+        if (st.layerObjects.size() >= 4) st.layerObjects.erase(st.layerObjects.begin());
+        st.layerObjects.push_back({});
+        it = st.layerObjects.end() - 1;
+        it->mask = layerMask;
+    }
+    State::LayerObjects& l = *it;
+    if (l.objectsVersion != st.objectsVersion || l.layerChanges != SceneObject::LayerChanges()) {
+        l.objectsVersion = st.objectsVersion;
+        l.layerChanges = SceneObject::LayerChanges();
+        l.objects.clear();
+        const auto onLayers = [layerMask](const Shape& s) {
+            return ((layerMask >> s.collider->GetSceneObject().Layer()) & 1u) != 0;
+        };
+        for (const auto& s : st.shapes) {
+            if (s && s->object && onLayers(*s)) l.objects.push_back(s->object.get());
+        }
+        for (const auto& b : st.bodies) {
+            if (b->body &&
+                std::any_of(b->solids.begin(), b->solids.end(), [&](Shape* s) { return onLayers(*s); }))
+                l.objects.push_back(b->body.get());
+        }
+        l.few = l.objects.size() <= kFew;
+    }
+    return l.few ? &l.objects : nullptr;
+}
+
 std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                                                 uint32_t layerMask, QueryTriggers triggers) {
     if (!Math::IsFinite(origin) || !Math::IsFinite(direction) || std::isnan(maxDistance)) {
@@ -1013,7 +1093,22 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
     RayFilter filter;
     filter.layerMask = layerMask;
     filter.triggers = triggers;
-    m_state->world.rayTest(from, to, filter);
+    if (const std::vector<btCollisionObject*>* few = ObjectsOnLayers(layerMask)) {
+        // What the broadphase walk would do for each of them: its box, then its shape.
+        const btTransform fromPose(btQuaternion::getIdentity(), from),
+            toPose(btQuaternion::getIdentity(), to);
+        for (btCollisionObject* o : *few) {
+            const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+            if (!proxy || !filter.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) continue;
+            btScalar reach = filter.m_closestHitFraction;
+            btVector3 normal;
+            if (!btRayAabb(from, to, proxy->m_aabbMin, proxy->m_aabbMax, reach, normal)) continue;
+            btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(),
+                                            o->getWorldTransform(), filter);
+        }
+    } else {
+        m_state->world.rayTest(from, to, filter);
+    }
     if (!filter.best) return std::nullopt;
     RaycastHit hit;
     hit.collider = filter.best->collider;

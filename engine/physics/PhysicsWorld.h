@@ -12,6 +12,7 @@
 
 class Collider;
 class Rigidbody;
+class btCollisionObject;
 
 /// The rigid-body world of one scene (scene.System<PhysicsWorld>()): the bodies and colliders of
 /// its active objects. Each fixed step, after the components' physics ticks, it takes kinematic
@@ -92,6 +93,8 @@ private:
     void CollectContacts();
     void DispatchContacts();
     void RecordDrawPoses();
+    /// The objects a ray on these layers can hit, when they are few; null to walk the broadphase.
+    const std::vector<btCollisionObject*>* ObjectsOnLayers(uint32_t layerMask);
 
     Vec3 m_gravity{0, -9.81f, 0};
     std::unique_ptr<State> m_state;

@@ -31,6 +31,7 @@ struct OutboxState {
     uint64_t reserved = 0;       ///< numbers below this are taken on disk
     int sequenceFd = -1;         ///< analytics/sequence, kept open
     bool sequenceFailed = false; ///< said once per folder
+    bool sequenceSynced = false; ///< this start's first block is on the disk itself
     std::unique_ptr<EventQueue> queue;
     std::unique_ptr<EventSender> sender;
     bool appendFailed = false; ///< said once per folder
@@ -97,7 +98,13 @@ void SaveReserved(OutboxState& s) {
     if (::pwrite(s.sequenceFd, text, 21, 0) != 21) {
         ::close(s.sequenceFd);
         s.sequenceFd = -1;
+        return;
     }
+    // The first block of a start is reserved as the game starts, where a sync costs no frame: a
+    // power cut then never hands its numbers out twice. Later blocks of the same start are not
+    // synced (a sync in a frame of play is a hitch); the start's own session id in every event id
+    // keeps those unique all the same.
+    if (!s.sequenceSynced) s.sequenceSynced = ::fdatasync(s.sequenceFd) == 0;
 }
 
 bool IsInstallId(const std::string& text) {
@@ -139,6 +146,7 @@ OutboxState& Current() {
     s.loaded = true;
     s.appendFailed = false;
     s.sequenceFailed = false;
+    s.sequenceSynced = false;
     s.sessionId = RandomHex(8);
     std::string error;
     const fs::path folder = root / "analytics";
@@ -213,7 +221,18 @@ const std::string& EventOutbox::SessionId() {
 }
 
 std::string EventOutbox::EventId(uint64_t sequence) {
-    return Current().installId + "-" + std::to_string(sequence);
+    // The session id is drawn at random at every start, so a copied data folder (a restored
+    // backup, saves synced to a second device) or a sequence block lost to a power cut cannot give
+    // two events one id; a row sent again keeps its id, so the store still merges true re-sends.
+    const OutboxState& s = Current();
+    std::string id;
+    id.reserve(s.installId.size() + s.sessionId.size() + 22);
+    id += s.installId;
+    id += '-';
+    id += s.sessionId;
+    id += '-';
+    id += std::to_string(sequence);
+    return id;
 }
 
 void EventOutbox::Append(std::string_view row) {

@@ -36,7 +36,7 @@ public:
     static uint64_t NextSequence();
     static const std::string& InstallId();
     static const std::string& SessionId();
-    /// "<install id>-<sequence>".
+    /// "<install id>-<session id>-<sequence>": unique even across copies of one data folder.
     static std::string EventId(uint64_t sequence);
     /// Queues one row (a JSON object on one line) for the store; nothing without a store address.
     static void Append(std::string_view row);

@@ -13,16 +13,20 @@
 
 struct emscripten_fetch_t;
 
-/// Posts the lines of an event queue to a ClickHouse server from its own thread (in the browser,
-/// from the page's timers with the browser's fetch), as
-/// `INSERT INTO arcpark.events FORMAT JSONEachRow` batches: when a batch is full, else every
-/// `interval`; after a failure it waits an exponentially growing, jittered delay. A batch leaves the
-/// queue only once the server has said 200, so a lost answer means the batch is sent again; the
-/// table keeps one row per event id.
+/// Posts the lines of an event queue to the studio's analytics collector from its own thread (in
+/// the browser, from the page's timers with the browser's fetch), as `POST <url>/v1/events` with
+/// the build's key in `X-Arcpark-Key`: when a batch is full, else every `interval`; after a failure
+/// (no answer, a key the collector does not know, 429 for too fast, 503 for a full spool, any other
+/// status it may take back) it waits an exponentially growing, jittered delay. A batch leaves the
+/// queue once the collector has said 200, which it says once the rows are on its disk, so a lost
+/// answer means the batch is sent again; the store keeps one row per event id. Rows the collector
+/// refuses for good (counted in its 200; a single row answered 413) would be refused again: they
+/// leave the queue, are counted, and the first refusal is logged. A 413 halves the batch.
 class EventSender {
 public:
     struct Options {
-        std::string url;                                 ///< the server's HTTP address
+        std::string url;                                 ///< the collector's HTTP address
+        std::string key;                                 ///< the build's public key
         size_t batchLines = 1000;                        ///< lines per insert at most
         std::chrono::milliseconds interval{2000};        ///< between inserts that are not full
         std::chrono::milliseconds firstRetry{500};       ///< delay after the first failure
@@ -33,7 +37,16 @@ public:
         uint64_t sentLines = 0;
         uint64_t failures = 0; ///< inserts that failed, over the sender's life
         uint64_t dropped = 0;  ///< lines the queue dropped for room, over its life
+        uint64_t refused = 0;  ///< lines the collector refused for good, over the sender's life
     };
+    /// What an answer of the collector means for the batch posted.
+    struct Answer {
+        enum class Kind { Delivered, Refused, TooLarge, Failed } kind = Kind::Failed;
+        size_t refused = 0; ///< Delivered: lines of the batch it refused for good
+        std::string reason; ///< why it refused, for the log
+    };
+    /// The collector's answer (`status` 0: none) to a batch of `lines` lines.
+    static Answer Understand(long status, std::string_view body, size_t lines);
 
     /// Starts the thread; the queue must outlive the sender.
     EventSender(EventQueue& queue, Options options);
@@ -49,9 +62,13 @@ public:
     Counters Read() const;
 
 private:
-    /// The insert's address below the server's, with `settings` ("name=value&") before the query.
-    static std::string InsertUrl(std::string base, std::string_view settings);
+    /// The collector's events address below its base address.
+    static std::string EventsUrl(std::string base);
     std::chrono::milliseconds RetryDelay();
+    /// Counts what the collector refused for good; logs the first refusal, on the main thread.
+    void NoteRefused(size_t lines, const std::string& reason);
+    /// At the end: the refusals not logged yet, in one line.
+    void LogRefusedTotal();
 #if defined(__EMSCRIPTEN__)
     static void Wake(void* ticket);
     static void Answered(emscripten_fetch_t* fetch);
@@ -62,7 +79,7 @@ private:
 #else
     void Run();
     void Send();
-    bool Post(const EventQueue::Batch& batch);
+    Answer Post(const EventQueue::Batch& batch);
 #endif
 
     EventQueue& m_queue;
@@ -78,6 +95,9 @@ private:
     std::atomic<size_t> m_unnotified{0};              ///< lines appended since the last wake-up
     std::atomic<uint64_t> m_sentLines{0};
     std::atomic<uint64_t> m_failures{0};
+    std::atomic<uint64_t> m_refused{0};
+    uint64_t m_refusedLogged = 0; ///< of m_refused, the lines some log line told of
+    size_t m_batchLines;          ///< lines per post now: halved by each 413
     unsigned m_failuresInARow = 0;
     uint64_t m_jitter; ///< state of the jitter's own generator
 #if defined(__EMSCRIPTEN__)

@@ -1,6 +1,6 @@
 #include "engine/render/ContactShadow.h"
 
-#include "engine/core/Layers.h"
+#include "engine/core/LayerMask.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderWorld.h"
@@ -20,7 +20,8 @@ bool ContactShadow::Footprint(std::array<Vec3, 4>& corners, float& alpha) const 
     Vec3 point(origin.x, m_groundHeight, origin.z);
     Vec3 normal(0, 1, 0);
     // Only ramps: the object's own colliders and other cars must not catch the ray.
-    const uint32_t ramps = Layers::GetMask({"Raycast"});
+    static const LayerMask kRamps{"Raycast"};
+    const uint32_t ramps = kRamps.Bits();
     // The shadow's own scene, which need not be the current one while it is drawn.
     PhysicsWorld* physics = ramps != 0 ? GetScene().FindSystem<PhysicsWorld>() : nullptr;
     if (physics) {

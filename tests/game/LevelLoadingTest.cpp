@@ -170,7 +170,7 @@ TEST_F(LevelLoading, SkipAndNextPlayTheCopiesOfTheNextLevel) {
     expectFreshStart("Level03");
 
     game.onFinish();
-    RunFor(1.0f);
+    RunFor(2.0f); // about when NEXT can first be pressed
     next = waiting("Level04");
     ASSERT_NE(next, nullptr) << "the win window copies the next level";
     UIProc::Instance()->onClickNext();
@@ -181,29 +181,88 @@ TEST_F(LevelLoading, SkipAndNextPlayTheCopiesOfTheNextLevel) {
         EXPECT_FALSE(root->Name().starts_with("Level")) << root->Name() << " left behind";
 }
 
+// The win window builds the next level and its copy a share per frame, read on a worker or (as
+// in the browser) a file per frame: it is never built in one frame, and it is ready well within
+// the window. NEXT puts the copy into play; asked for in the window's first frame, while nothing
+// is built yet, it still loads the level at once.
+TEST_F(LevelLoading, TheWinWindowBuildsTheNextLevelOverManyFramesAndNextIsAlwaysAtOnce) {
+    for (bool threads : {true, false}) {
+        SCOPED_TRACE(threads ? "read on a worker" : "read a file per frame");
+        Prefab::ClearCache();
+        Prefab::SetReadAheadThreads(threads);
+        Stats::Instance().level(5);
+        Start();
+        RunFor(1.0f);
+        Game& game = *Game::Instance();
+        const LazyPrefab& sixth = AssetCointainer::Instance()->m_levels[5];
+        ASSERT_FALSE(sixth.IsLoaded());
+        game.onFinish();
+        int frames = 0;
+        SceneObject* copy = nullptr;
+        while (!copy && frames < 600) {
+            Frame();
+            ++frames;
+            for (SceneObject* root : GetScene().Roots()) {
+                if (root->Name() == "Level06" && !root->ActiveSelf()) copy = root;
+            }
+            if (frames == 1) {
+                EXPECT_FALSE(sixth.IsLoaded()) << "the whole level built in the window's first frame";
+            }
+        }
+        ASSERT_NE(copy, nullptr);
+        EXPECT_GT(frames, 10) << "built and copied in a few frames only";
+        EXPECT_LT(frames, 120) << "the copy is to be ready long before NEXT shows";
+        RunFor(1.0f); // its copy finished
+        UIProc::Instance()->onClickNext();
+        EXPECT_EQ(game.m_level.Get(), copy);
+
+        // NEXT from level 6 in the window's first frame: level 7 is not built yet.
+        game.onFinish();
+        Frame();
+        ASSERT_FALSE(AssetCointainer::Instance()->m_levels[6].IsLoaded());
+        UIProc::Instance()->onClickNext();
+        ASSERT_TRUE(game.m_level);
+        EXPECT_EQ(game.m_level->Name(), "Level07");
+        Frame(); // the button's frame, then the one that puts the level into play
+        Frame();
+        EXPECT_TRUE(game.m_level->ActiveSelf()) << "in play on the next frame";
+        EXPECT_TRUE(game.m_levelController->isReady);
+        m_runner.reset();
+    }
+    Prefab::SetReadAheadThreads(true);
+}
+
 // The broken level is found when the player asks for it: the run ends naming the file and the
 // place, and the level on screen and the progress stay as they were.
 TEST_F(LevelLoading, ABrokenNextLevelIsReportedWhenItIsNeededAndNothingIsLost) {
     BrokenSecondLevel content;
     const fs::path shipped = Content::Root();
     Content::SetRoot(content.Content());
-    Stats::Instance().level(1);
-    Stats::Instance().coins(7);
-    Start();
-    Frame();
-    ASSERT_TRUE(Game::Instance()->m_levelController) << "level 1 plays";
-    EXPECT_TRUE(Application::ContentFault().empty()) << Application::ContentFault();
-    SceneObject* played = Game::Instance()->m_level.Get();
+    // NEXT at once, and NEXT after the window tried to build the level in its frames.
+    for (float onTheWindow : {0.0f, 2.0f}) {
+        SCOPED_TRACE(onTheWindow);
+        Prefab::ClearCache();
+        Stats::Instance().level(1);
+        Stats::Instance().coins(7);
+        Start();
+        Frame();
+        ASSERT_TRUE(Game::Instance()->m_levelController) << "level 1 plays";
+        EXPECT_TRUE(Application::ContentFault().empty()) << Application::ContentFault();
+        SceneObject* played = Game::Instance()->m_level.Get();
 
-    Game::Instance()->onFinish();
-    Game::Instance()->Restart(false);
-    Frame();
-    EXPECT_EQ(Application::ContentFault(), BrokenSecondLevel::kFault);
-    EXPECT_TRUE(Application::QuitRequested());
-    EXPECT_EQ(Game::Instance()->m_level.Get(), played) << "the finished level stays on screen";
-    EXPECT_EQ(Stats::Instance().level(), 2);
-    EXPECT_EQ(Stats::Instance().coins(), 7);
-    Application::ResetQuit();
+        Game::Instance()->onFinish();
+        RunFor(onTheWindow);
+        EXPECT_TRUE(Application::ContentFault().empty()) << "found when asked for, not before";
+        Game::Instance()->Restart(false);
+        Frame();
+        EXPECT_EQ(Application::ContentFault(), BrokenSecondLevel::kFault);
+        EXPECT_TRUE(Application::QuitRequested());
+        EXPECT_EQ(Game::Instance()->m_level.Get(), played) << "the finished level stays on screen";
+        EXPECT_EQ(Stats::Instance().level(), 2);
+        EXPECT_EQ(Stats::Instance().coins(), 7);
+        Application::ResetQuit();
+        m_runner.reset();
+    }
     Content::SetRoot(shipped);
 }
 

@@ -1,8 +1,11 @@
 #include "game/GameSceneFixture.h"
 #include "services/ClickHouseServer.h"
 #include "services/FlakyProxy.h"
+#include "tools/collector/CollectorProcess.h"
 
 #include "engine/platform/EventOutbox.h"
+#include "engine/platform/EventQueue.h"
+#include "engine/platform/EventSender.h"
 #include "services/Analytics.h"
 #include "services/LineFile.h"
 
@@ -76,6 +79,15 @@ std::multimap<std::string, std::string> StoreEvents(const ClickHouseServer& serv
     return out;
 }
 
+/// Waits (up to 30 s) until the store holds `count` distinct events: the collector writes a moment
+/// after it answered the game.
+void WaitForStore(const ClickHouseServer& server, size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.Count("SELECT uniqExact(event_id) FROM arcpark.events") < static_cast<long long>(count) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 /// Every event of the files in the store exactly once, and nothing else.
 void ExpectExactlyOnce(const std::map<std::string, std::string>& files,
                        const std::multimap<std::string, std::string>& store) {
@@ -127,18 +139,20 @@ protected:
         SKIP_WITHOUT_CLICKHOUSE();
         std::string error;
         ASSERT_TRUE(m_server.Start(error)) << error;
+        ASSERT_TRUE(m_collector.Start(error)) << error;
         m_files.Write("play.txt", Presses(600));
     }
     /// The command line of a headless game that plays the presses; runs until killed without `seconds`.
     std::vector<std::string> Game(float seconds = -1) const {
         std::vector<std::string> args = {
             ARCPARK_EXE,  "--headless",           "--input",         (m_files.Path() / "play.txt").string(),
-            "--data-dir", m_data.Path().string(), "--analytics-url", m_server.Url()};
+            "--data-dir", m_data.Path().string(), "--analytics-url", m_collector.Url()};
         if (seconds >= 0) args.insert(args.end(), {"--seconds", std::to_string(seconds)});
         return args;
     }
 
     ClickHouseServer m_server;
+    CollectorProcess m_collector{m_server};
     TempDir m_data, m_files;
 };
 
@@ -154,6 +168,7 @@ TEST_F(DeliveryFromTheCommandLine, AHeadlessSessionArrivesExactlyOnce) {
         sinks.insert(text.substr(0, text.find(' ')));
     ASSERT_EQ(sinks, (std::set<std::string>{"engine", "main", "reporter"}))
         << "the session logged to every sink";
+    WaitForStore(m_server, files.size());
     ExpectExactlyOnce(files, StoreEvents(m_server, false));
 
     std::ifstream idFile(m_data.Path() / "analytics" / "install_id");
@@ -215,6 +230,7 @@ TEST_F(DeliveryFromTheCommandLine, AGameKilledWhileSendingLosesNothingAndCountsN
 
     auto files = FileEvents(m_data.Path());
     EXPECT_GT(files.size(), firstRun) << "the second run logged events of its own, under new ids";
+    WaitForStore(m_server, files.size() + onlyQueued);
     const auto store = StoreEvents(m_server, true);
     for (const auto& [id, text] : files) {
         auto [first, last] = store.equal_range(id);
@@ -225,6 +241,96 @@ TEST_F(DeliveryFromTheCommandLine, AGameKilledWhileSendingLosesNothingAndCountsN
         << "besides the files' events, only those the kill kept from the files";
     EXPECT_EQ(m_server.Count("SELECT uniqExact(event_id) FROM arcpark.events"),
               static_cast<long long>(store.size()));
+}
+
+// An update from a build whose event ids were "install-seq": the rows that build queued go out
+// with the new build's and arrive; rows the collector refuses for good (an old build's unknown
+// sink) are dropped with one line and never posted again.
+TEST_F(DeliveryFromTheCommandLine, RowsQueuedByAnOlderBuildArriveAndRowsRefusedForGoodLeaveTheQueue) {
+    const std::string install = "00000000000000000000000000c0ffee";
+    m_files.Write("install_id", install + "\n");
+    fs::create_directories(m_data.Path() / "analytics");
+    fs::copy_file(m_files.Path() / "install_id", m_data.Path() / "analytics" / "install_id");
+    const long long now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::set<std::string> oldIds;
+    {
+        std::string error;
+        EventQueue queue(m_data.Path() / "analytics" / "outbox", {}, error);
+        ASSERT_TRUE(queue.IsOpen()) << error;
+        for (int seq = 1; seq <= 5; ++seq) {
+            const std::string id = install + "-" + std::to_string(seq);
+            nlohmann::json row = {{"event_id", id},
+                                  {"install_id", install},
+                                  {"session_id", "0123456789abcdef"},
+                                  {"seq", seq},
+                                  {"time", now - 3600},
+                                  {"sink", seq > 3 ? "debug" : "engine"},
+                                  {"event", "LEVEL_START"},
+                                  {"level", 1},
+                                  {"build", "0.0.9"},
+                                  {"platform", "linux"},
+                                  {"params", R"({"level":1,"day":0})"}};
+            ASSERT_TRUE(queue.Append(row.dump()));
+            if (seq <= 3) oldIds.insert(id);
+        }
+    }
+    std::string command;
+    for (const auto& a : Game(4))
+        command += "'" + a + "' ";
+    ShellRun run = RunShell(command);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    auto files = FileEvents(m_data.Path());
+    WaitForStore(m_server, files.size() + oldIds.size());
+    const auto store = StoreEvents(m_server, true);
+    for (const std::string& id : oldIds)
+        EXPECT_EQ(store.count(id), 1u) << id << ": a row of the older build";
+    EXPECT_EQ(store.size(), files.size() + oldIds.size()) << "the new build's events, and the older build's";
+    EXPECT_TRUE(QueuedIds(m_data.Path()).empty()) << "the refused rows are not kept to be sent again";
+    const std::string said = "Analytics: the collector refused 2 event rows for good (unknown_sink)";
+    EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("refused", run.output.find(said) + said.size()), std::string::npos)
+        << "said once: " << run.output;
+    EXPECT_EQ(m_collector.Metric("arcpark_collector_rows_refused_total{reason=\"unknown_sink\"}"), 2)
+        << "posted once";
+}
+
+// What each answer does with the batch: only the collector's refusal of the rows themselves drops
+// them; a key it does not know, a limit, an outage or another server's error keeps them.
+TEST(DeliveryAnswers, OnlyRowsRefusedForGoodLeaveTheQueueUnsent) {
+    using Kind = EventSender::Answer::Kind;
+    const struct {
+        long status;
+        const char* body;
+        size_t lines;
+        Kind kind;
+        size_t refused;
+        const char* reason;
+    } cases[] = {
+        {200, R"({"accepted":10,"refused":0})", 10, Kind::Delivered, 0, ""},
+        {200, R"({"accepted":7,"refused":3,"reasons":{"bad_id":1,"unknown_sink":2}})", 10, Kind::Delivered, 3,
+         "bad_id, unknown_sink"},
+        {200, R"({"accepted":0,"refused":99})", 10, Kind::Delivered, 10, ""},
+        {200, "not the collector's answer", 10, Kind::Delivered, 0, ""},
+        {400, "a proxy's error page", 10, Kind::Failed, 0, ""},
+        {413, "", 10, Kind::TooLarge, 0, "HTTP 413: a row too large"},
+        {413, "", 1, Kind::Refused, 1, "HTTP 413: a row too large"},
+        {401, "", 10, Kind::Failed, 0, ""},
+        {404, "", 10, Kind::Failed, 0, ""},
+        {429, "", 10, Kind::Failed, 0, ""},
+        {500, "", 10, Kind::Failed, 0, ""},
+        {503, "", 10, Kind::Failed, 0, ""},
+        {0, "", 10, Kind::Failed, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+        const EventSender::Answer a = EventSender::Understand(c.status, c.body, c.lines);
+        EXPECT_EQ(a.kind, c.kind);
+        EXPECT_EQ(a.refused, c.refused);
+        EXPECT_EQ(a.reason, c.reason);
+    }
 }
 
 TEST(DeliveryAddress, OneThatIsNotHttpIsRefusedWithoutBeingEchoed) {
@@ -268,6 +374,7 @@ protected:
     void StartDelivery(const std::string& url) {
         EventOutbox::Settings settings;
         settings.sender.url = url;
+        settings.sender.key = CollectorProcess::BuildKey();
         settings.sender.interval = std::chrono::milliseconds(200);
         settings.sender.firstRetry = std::chrono::milliseconds(100);
         settings.sender.longestRetry = std::chrono::milliseconds(400);
@@ -289,15 +396,17 @@ protected:
     }
 };
 
-TEST_F(DeliveryInPlay, EventsLoggedWhileTheServerIsDownAllArriveOnceItIsUp) {
-    ClickHouseServer server; // its port chosen, not running yet
-    StartDelivery(server.Url());
+TEST_F(DeliveryInPlay, EventsLoggedWhileTheCollectorIsDownAllArriveOnceItIsUp) {
+    ClickHouseServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    CollectorProcess collector(server); // its port chosen, not running yet
+    StartDelivery(collector.Url());
     Start();
     RunFor(3);
     SendSome(300);
     ASSERT_TRUE(PlayUntil([] { return EventOutbox::Counters().failures >= 2; }));
-    std::string error;
-    ASSERT_TRUE(server.Start(error)) << error;
+    ASSERT_TRUE(collector.Start(error)) << error;
     SendSome(300);
     const size_t logged = FileEvents(m_data.Path()).size();
     ASSERT_TRUE(PlayUntil([&] {
@@ -307,11 +416,40 @@ TEST_F(DeliveryInPlay, EventsLoggedWhileTheServerIsDownAllArriveOnceItIsUp) {
     ExpectExactlyOnce(FileEvents(m_data.Path()), StoreEvents(server, false));
 }
 
+// A batch larger than the collector takes (413) is halved until it fits; nothing is dropped.
+TEST_F(DeliveryInPlay, ABatchTooLargeForTheCollectorGoesInHalves) {
+    ClickHouseServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    CollectorProcess collector(server);
+    ASSERT_TRUE(collector.Start(error)) << error;
+    EventOutbox::Settings settings;
+    settings.sender.url = collector.Url();
+    settings.sender.key = CollectorProcess::BuildKey();
+    settings.sender.batchLines = 8000;                  // the collector takes at most 5000 rows a post
+    settings.sender.interval = std::chrono::seconds(2); // all of them queued by the first post
+    EventOutbox::Start(settings);
+    Start();
+    SendSome(3500); // 7000 rows, two sinks each
+    const size_t logged = FileEvents(m_data.Path()).size();
+    ASSERT_TRUE(PlayUntil([&] {
+        return server.Count("SELECT uniqExact(event_id) FROM arcpark.events") >=
+               static_cast<long long>(logged);
+    })) << collector.Log();
+    const auto files = FileEvents(m_data.Path()); // with what the frames logged since
+    WaitForStore(server, files.size());
+    EXPECT_GE(collector.Metric("arcpark_collector_requests_total{status=\"413\"}"), 1);
+    EXPECT_EQ(EventOutbox::Counters().refused, 0u);
+    ExpectExactlyOnce(files, StoreEvents(server, true));
+}
+
 TEST_F(DeliveryInPlay, AFailingOrHangingServerHoldsNoFrameAndGetsEverythingOnceItRecovers) {
     ClickHouseServer server;
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
-    FlakyProxy proxy(server.Url());
+    CollectorProcess collector(server);
+    ASSERT_TRUE(collector.Start(error)) << error;
+    FlakyProxy proxy(collector.Url());
     proxy.SetMode(FlakyProxy::Mode::Fail);
     StartDelivery(proxy.Url());
     Start();
@@ -330,7 +468,9 @@ TEST_F(DeliveryInPlay, AFailingOrHangingServerHoldsNoFrameAndGetsEverythingOnceI
     ASSERT_TRUE(PlayUntil([&] {
         return server.Count("SELECT uniqExact(event_id) FROM arcpark.events") >=
                static_cast<long long>(logged);
-    }));
+    })) << server.Count("SELECT uniqExact(event_id) FROM arcpark.events")
+        << " of " << logged << "\n"
+        << collector.Log();
     ExpectExactlyOnce(FileEvents(m_data.Path()), StoreEvents(server, true));
 }
 

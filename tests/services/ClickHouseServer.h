@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -51,11 +52,14 @@ inline size_t AppendToString(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
-/// POSTs `body` to `url`; the status (0 when no answer) and the answer's body.
+/// POSTs `body` to `url`; the status (0 when no answer) and the answer's body. `user` is
+/// "name:password" for basic authentication; `headers` are "Name: value" lines.
 inline long HttpPost(const std::string& url, const std::string& body, std::string& answer,
-                     long timeoutMs = 10000) {
+                     long timeoutMs = 10000, const std::string& user = {},
+                     const std::vector<std::string>& extraHeaders = {}) {
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    if (!user.empty()) curl_easy_setopt(easy, CURLOPT_USERPWD, user.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -63,6 +67,8 @@ inline long HttpPost(const std::string& url, const std::string& body, std::strin
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendToString);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+    for (const std::string& h : extraHeaders)
+        headers = curl_slist_append(headers, h.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     long status = 0;
     if (curl_easy_perform(easy) == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -72,7 +78,8 @@ inline long HttpPost(const std::string& url, const std::string& body, std::strin
 }
 
 /// A ClickHouse server of the test's own, run by scripts/analytics-server on a free loopback port
-/// with its data in a temporary folder; stopped (SIGTERM) when the object goes.
+/// with its data in a temporary folder; stopped (SIGTERM) when the object goes. Queries go as
+/// the admin user, with the password the script made (its secrets folder).
 class ClickHouseServer {
 public:
     static bool Installed() { return RunShell("command -v clickhouse-server").exitCode == 0; }
@@ -123,10 +130,20 @@ public:
     }
     const std::string& Url() const { return m_url; }
     int Port() const { return m_port; }
+    /// The file holding `user`'s password (admin, collector, report).
+    std::string PasswordFile(const std::string& user) const {
+        return (m_dir.Path() / "secrets" / user).string();
+    }
+    std::string Password(const std::string& user) const {
+        std::ifstream in(PasswordFile(user));
+        std::string text;
+        std::getline(in, text);
+        return text;
+    }
     /// The answer of one query in TSV; empty with the error text in `error` when it failed.
     std::string Query(const std::string& sql, std::string* error = nullptr) const {
         std::string answer;
-        long status = HttpPost(m_url + "/", sql, answer);
+        long status = HttpPost(m_url + "/", sql, answer, 10000, "admin:" + Password("admin"));
         if (status != 200) {
             if (error) *error = "HTTP " + std::to_string(status) + ": " + answer;
             return {};

@@ -46,7 +46,7 @@ private:
             ::close(fd);
         }
     }
-    bool ReadRequest(int fd, std::string& path, std::string& body) {
+    bool ReadRequest(int fd, std::string& path, std::string& body, std::string& key) {
         std::string data;
         size_t headEnd = std::string::npos, length = 0;
         while (true) {
@@ -56,6 +56,10 @@ private:
                     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 if (size_t h = lower.find("content-length:"); h != std::string::npos)
                     length = std::strtoul(lower.c_str() + h + 15, nullptr, 10);
+                if (size_t h = lower.find("x-arcpark-key:"); h != std::string::npos) {
+                    const size_t from = data.find_first_not_of(' ', h + 14);
+                    key = data.substr(from, data.find("\r\n", from) - from);
+                }
             }
             if (headEnd != std::string::npos && data.size() >= headEnd + 4 + length) break;
             pollfd p{fd, POLLIN, 0};
@@ -71,8 +75,8 @@ private:
         return true;
     }
     void Handle(int fd) {
-        std::string path, body;
-        if (!ReadRequest(fd, path, body)) return;
+        std::string path, body, key;
+        if (!ReadRequest(fd, path, body, key)) return;
         if (m_mode == Mode::Hang) {
             ++m_hanging;
             char buf[256];
@@ -87,7 +91,10 @@ private:
         std::string answer = "failing on purpose";
         if (m_mode == Mode::Forward) {
             answer.clear();
-            status = HttpPost(m_upstream + path, body, answer);
+            status = HttpPost(m_upstream + path, body, answer, 10000, {},
+                              key.empty() ? std::vector<std::string>{}
+                                          : std::vector<std::string>{"X-Arcpark-Key: " + key,
+                                                                     "Content-Type: application/x-ndjson"});
             ++m_forwarded;
         } else {
             ++m_failed;

@@ -41,6 +41,27 @@ CHARTS = """(() => {
 })()"""
 
 
+TILE = 4000
+
+
+def save_strips(strips, width, height, shot):
+    """One picture of the strips, top to bottom (Debian's Pillow comes with matplotlib); without
+    Pillow, each strip in a file of its own beside `shot`."""
+    try:
+        from PIL import Image
+    except ImportError:
+        stem, ext = os.path.splitext(shot)
+        for i, data in enumerate(strips):
+            with open(shot if i == 0 else "%s-%d%s" % (stem, i + 1, ext), "wb") as f:
+                f.write(data)
+        return
+    import io
+    page = Image.new("RGB", (width, height), "white")
+    for i, data in enumerate(strips):
+        page.paste(Image.open(io.BytesIO(data)).convert("RGB"), (0, i * TILE))
+    page.save(shot)
+
+
 def main():
     page, shot = sys.argv[1], sys.argv[2]
     if not cdp.find_chromium():
@@ -68,9 +89,14 @@ def main():
         browser.send("Emulation.setDeviceMetricsOverride", width=1280, height=height, deviceScaleFactor=1,
                      mobile=False)
         browser.evaluate("window.scrollTo(0, 0)")
-        data = browser.send("Page.captureScreenshot", format="png", captureBeyondViewport=True)["data"]
-        with open(shot, "wb") as f:
-            f.write(base64.b64decode(data))
+        # The software renderer draws at most about 8000 px at once (past that the picture starts
+        # again from the top): the page is taken in strips and put together.
+        strips = []
+        for top in range(0, height, TILE):
+            clip = {"x": 0, "y": top, "width": 1280, "height": min(TILE, height - top), "scale": 1}
+            strips.append(base64.b64decode(browser.send("Page.captureScreenshot", format="png", clip=clip,
+                                                        captureBeyondViewport=True)["data"]))
+        save_strips(strips, 1280, height, shot)
         print(json.dumps(charts, indent=1))
         print("screenshot of the whole page (%d px tall): %s" % (height, shot))
         for f in failures:

@@ -68,12 +68,13 @@ TEST_F(WinWindow, CollectPaysTowardsTheNextCarAndOffersOneVideo) {
         const char* collectText;
         int storedAfter;
         Offer offer;
+        int coinsIn, spent; ///< the collect event's amounts: coins paid, a car's price paid off
     };
     const Case cases[] = {
-        {"5 short of the price: topped up and unlocked", 465, 30, "35", 0, Offer::Next},
-        {"over the price: cut down and unlocked", 480, 30, "20", 0, Offer::Next},
-        {"a quarter paid: double offered", 100, 30, "30", 130, Offer::Double},
-        {"72 % paid: unlock offered", 330, 30, "30", 360, Offer::Unlock},
+        {"5 short of the price: topped up and unlocked", 465, 30, "35", 0, Offer::Next, 35, kPrice},
+        {"over the price: cut down and unlocked", 480, 30, "20", 0, Offer::Next, 20, kPrice},
+        {"a quarter paid: double offered", 100, 30, "30", 130, Offer::Double, 30, 0},
+        {"72 % paid: unlock offered", 330, 30, "30", 360, Offer::Unlock, 30, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +103,8 @@ TEST_F(WinWindow, CollectPaysTowardsTheNextCarAndOffersOneVideo) {
         EXPECT_EQ(stats.Skin(), unlocked ? 6 : 0);
         EXPECT_EQ(stats.ShopMask(), unlocked ? "111111100000000" : kSixOwned);
         EXPECT_EQ(stats.SkinToOpen(), unlocked ? 7 : 6);
-        EXPECT_EQ(Last("engine", "GET_COINS").params, nlohmann::json({{"level", 2}, {"day", 0}}));
+        EXPECT_EQ(Last("engine", "GET_COINS").params,
+                  nlohmann::json({{"level", 2}, {"coins", c.coinsIn}, {"spent", c.spent}, {"day", 0}}));
 
         if (c.offer == Offer::Double) {
             TapOn(win.m_btnCoinsX2);
@@ -112,6 +114,8 @@ TEST_F(WinWindow, CollectPaysTowardsTheNextCarAndOffersOneVideo) {
             EXPECT_FALSE(Shown(win.m_btnNoThanks));
             EXPECT_TRUE(Shown(win.m_btnNext));
             EXPECT_EQ(Last("reporter", "video_ads_watch").params["placement"], "x2_win");
+            EXPECT_EQ(Last("engine", "REWARDED_OK_GET_COINS_X2").params,
+                      nlohmann::json({{"level", 2}, {"coins", 2 * c.levelCoins}, {"spent", 0}, {"day", 0}}));
         }
         if (c.offer == Offer::Unlock) {
             TapOn(win.m_btnCarUnlock);
@@ -122,6 +126,10 @@ TEST_F(WinWindow, CollectPaysTowardsTheNextCarAndOffersOneVideo) {
             EXPECT_TRUE(Shown(win.m_txtCarUnlocked));
             EXPECT_TRUE(Shown(win.m_btnNext));
             EXPECT_EQ(Last("reporter", "video_ads_watch").params["placement"], "car");
+            EXPECT_EQ(Last("engine", "REWARDED_OK_GET_CAR").params,
+                      nlohmann::json(
+                          {{"level", 2}, {"coins", kPrice - c.storedAfter}, {"spent", kPrice}, {"day", 0}}))
+                << "the video pays the coins still missing and turns the price into the car";
         }
         Reset();
     }

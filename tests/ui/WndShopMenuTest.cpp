@@ -207,7 +207,8 @@ TEST_F(Shop, CoinsVideoAddsThirty) {
     TapOn(GetScene().Find("UI/Shop/CoinsVideo"));
     EXPECT_EQ(Stats::Instance().coins(), 30);
     EXPECT_EQ(Menu().m_txtDiamonds->GetText(), "X 30");
-    EXPECT_EQ(Last("engine", "REWARDED_OK_GET_COINS").params, nlohmann::json({{"level", 1}, {"day", 0}}));
+    EXPECT_EQ(Last("engine", "REWARDED_OK_GET_COINS").params,
+              nlohmann::json({{"level", 1}, {"coins", 30}, {"day", 0}}));
     EXPECT_EQ(Last("reporter", "video_ads_watch").params["placement"], "coins");
 }
 

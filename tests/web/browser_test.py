@@ -1,16 +1,19 @@
 """The browser build in a real headless Chromium, driven over the DevTools protocol: the page
 starts, draws what the desktop draws, takes a real touch, keeps progress in IndexedDB across a
 reload, replays a pointer script as headless does, plays offline from its service worker, and
-delivers its analytics events to a ClickHouse server once each. As a phone meets it: every
-window's buttons inside the safe area and above the banner at every shape, a cancelled touch and a
-second finger, sound from the first tap, an update that arrives whole, a server that never
-answers, a reload right after a change, a second tab, no WebGL 2, a progress bar.
+delivers its analytics events through an arcpark-collector to a ClickHouse server once each. As
+a phone meets it: every window's buttons inside the safe area and above the banner at every shape,
+a cancelled touch and a second finger, sound from the first tap, an update that arrives whole, a
+server that never answers, a reload right after a change, a second tab, no WebGL 2, a progress
+bar.
 
 ARCPARK_WEB_SHOTS=DIR keeps a screenshot of every window at every shape there.
 
-Usage: browser_test.py --site build/web --arcpark build/debug/arcpark [unittest arguments]
+Usage: browser_test.py --site build/web --arcpark build/debug/arcpark [--collector PROGRAM]
+    [unittest arguments]
 Exits 77 (skipped) when there is no chromium or no web build."""
 import argparse
+import base64
 import json
 import os
 import shutil
@@ -59,32 +62,67 @@ def free_ports(count):
     raise RuntimeError("no free loopback ports")
 
 
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def stop_process(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    process.stdout.close()
+
+
 class ClickHouse:
-    """scripts/analytics-server on free ports with its data in `folder`."""
+    """scripts/analytics-server on free ports with its data in `folder`; queries as its admin."""
 
     def __init__(self, folder):
         env = dict(os.environ, ARCPARK_CLICKHOUSE_PORT=str(free_ports(3)))
-        script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "analytics-server")
+        script = os.path.join(ROOT, "scripts", "analytics-server")
+        self.folder = folder
         self.process = subprocess.Popen([script, folder], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True)
         self.url = self.process.stdout.readline().strip()
         if not self.url.startswith("http://"):
             self.stop()
             raise RuntimeError("analytics-server did not start: " + self.url)
+        with open(os.path.join(folder, "secrets", "admin")) as f:
+            token = base64.b64encode(("admin:" + f.read().strip()).encode()).decode()
+        self.auth = {"Authorization": "Basic " + token}
 
     def query(self, sql):
-        with urllib.request.urlopen(self.url + "/?" + urllib.parse.urlencode({"query": sql}), timeout=30) as r:
+        request = urllib.request.Request(self.url + "/?" + urllib.parse.urlencode({"query": sql}),
+                                         headers=self.auth)
+        with urllib.request.urlopen(request, timeout=30) as r:
             return r.read().decode()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.process.stdout.close()
+        stop_process(self.process)
+
+
+class Collector:
+    """arcpark-collector in front of `store`, taking posts from pages of `origin` with the
+    shipped build's key."""
+
+    def __init__(self, store, folder, origin):
+        with open(os.path.join(ROOT, "content", "config", "build.json")) as f:
+            key = json.load(f)["AnalyticsCollectorKey"]
+        self.process = subprocess.Popen(
+            [OPTIONS.collector, "--port", "0", "--spool", os.path.join(folder, "spool"), "--key", key,
+             "--allow-origin", origin, "--clickhouse", store.url, "--clickhouse-password-file",
+             os.path.join(store.folder, "secrets", "collector"), "--interval-ms", "200"],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        line = self.process.stdout.readline().strip()
+        if "listening on http://" not in line:
+            self.stop()
+            raise RuntimeError("arcpark-collector did not start: " + line)
+        self.url = line.rsplit(" ", 1)[-1]
+
+    def stop(self):
+        stop_process(self.process)
 
 
 def run_desktop(*args):
@@ -217,9 +255,12 @@ class BrowserTest(BrowserCase):
         if not shutil.which("clickhouse-server"):
             self.skipTest("no clickhouse-server here (scripts/deps installs it)")
         store = ClickHouse(os.path.join(self.temp.name, "store"))
+        collector = None
         try:
+            # The page's origin is the only one the collector takes posts from.
+            collector = Collector(store, os.path.join(self.temp.name, "collector"), self.server.url().rstrip("/"))
             self.browser.enable_touch()
-            self.open("?analytics-url=" + urllib.parse.quote(store.url, safe=""))
+            self.open("?analytics-url=" + urllib.parse.quote(collector.url, safe=""))
             self.park_level_one()
 
             def page_events():
@@ -250,6 +291,8 @@ class BrowserTest(BrowserCase):
                              "no row arrived twice")
             self.assertEqual(store.query("SELECT DISTINCT platform FROM arcpark.events"), "web\n")
         finally:
+            if collector:
+                collector.stop()
             store.stop()
 
     def test_a_damaged_store_is_moved_aside_and_the_game_starts_fresh(self):
@@ -659,7 +702,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--arcpark", required=True)
+    parser.add_argument("--collector", help="arcpark-collector (default: beside --arcpark)")
     OPTIONS, rest = parser.parse_known_args()
+    if not OPTIONS.collector:
+        OPTIONS.collector = os.path.join(os.path.dirname(os.path.abspath(OPTIONS.arcpark)), "arcpark-collector")
     if not cdp.find_chromium():
         print("skipped: no chromium")
         return SKIPPED

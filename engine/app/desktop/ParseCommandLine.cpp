@@ -93,6 +93,9 @@ int ParseCommandLine(int argc, const char* const* argv, LaunchSettings& out) {
                    "Write the last rendered frame as PNG (with --frames or --seconds)");
     cli.add_option("--input", options.inputScript, "Replay a script of timed pointer events");
     cli.add_option("--record", options.recordScript, "Record the pointer events of this session");
+    auto* frameTimesOption =
+        cli.add_option("--frame-times", options.frameTimesPath,
+                       "Write each frame's main-thread time to this file: frame number and microseconds");
     cli.add_flag("--dump-prefs", dumpPrefs, "Print every stored preference as JSON and quit");
     cli.add_flag("--version", version, "Print the version and quit");
     cli.add_flag("--check-content", checkContent,
@@ -190,6 +193,15 @@ int ParseCommandLine(int argc, const char* const* argv, LaunchSettings& out) {
         options.headless = true;
     }
     out.analyticsUrlGiven = analyticsOption->count() > 0;
+    if (frameTimesOption->count() && (solve || simulateOption->count()))
+        return Usage(
+            "--frame-times works only with a run of the game, not with --solve or --simulate-players");
+    if (frameTimesOption->count() && options.frameTimesPath.empty())
+        return Usage("--frame-times needs a file name");
+    for (const std::string* script : {&options.inputScript, &options.recordScript}) {
+        if (!options.frameTimesPath.empty() && !script->empty() && SameFile(*script, options.frameTimesPath))
+            return Usage("--frame-times names the file of --input or --record: it would be written over");
+    }
     if (solve) options.headless = true;
     if (!options.screenshotPath.empty()) {
         if (options.headless)

@@ -1,5 +1,6 @@
 #include "engine/platform/EventSender.h"
 
+#include <algorithm>
 #include <cstring>
 #include <emscripten.h>
 #include <emscripten/fetch.h>
@@ -9,9 +10,9 @@
 #pragma clang diagnostic ignored "-Wunused-private-field"
 
 // The page has no threads: each step runs from a browser timer, posts with the browser's fetch and
-// the answer schedules the next one, so the frame only ever counts a line. ClickHouse's answer
-// carries Access-Control-Allow-Origin when asked for it, and a POST of plain text with no headers
-// of its own needs no preflight, so the page can post to the server's address directly.
+// the answer schedules the next one, so the frame only ever counts a line. The key's header makes
+// the browser ask the collector first (a preflight); the collector answers it for the page's
+// origin.
 
 namespace {
 
@@ -22,8 +23,8 @@ uintptr_t g_tickets = 0;
 } // namespace
 
 EventSender::EventSender(EventQueue& queue, Options options)
-    : m_queue(queue), m_options(std::move(options)),
-      m_insertUrl(InsertUrl(m_options.url, "add_http_cors_header=1&")),
+    : m_queue(queue), m_options(std::move(options)), m_insertUrl(EventsUrl(m_options.url)),
+      m_batchLines(std::max<size_t>(1, m_options.batchLines)),
       m_jitter(static_cast<uint64_t>(emscripten_get_now() * 1000.0) | 1) {
     g_sender = this;
     Schedule(std::chrono::milliseconds(0)); // what an earlier visit left goes out at once
@@ -42,6 +43,7 @@ void EventSender::Notify() {
 
 void EventSender::Stop(std::chrono::milliseconds) {
     // The page cannot wait for an answer: what is not confirmed goes at the next visit.
+    if (!m_stopping) LogRefusedTotal();
     m_stopping = true;
     if (g_sender == this) g_sender = nullptr;
     if (emscripten_fetch_t* fetch = std::exchange(m_fetch, nullptr)) {
@@ -65,7 +67,7 @@ void EventSender::Wake(void* ticket) {
 void EventSender::Step() {
     m_unnotified = 0;
     m_queue.DropOverflow();
-    m_posted = m_queue.Peek(m_options.batchLines);
+    m_posted = m_queue.Peek(m_batchLines);
     if (m_posted.lines.empty()) {
         if (!(m_posted.end == EventQueue::Position{})) m_queue.Commit(m_posted.end); // broken lines passed
         Schedule(m_options.interval);
@@ -81,8 +83,10 @@ void EventSender::Step() {
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strcpy(attr.requestMethod, "POST");
-    // No headers of our own: the browser sends the body as a simple request.
     attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    const char* headers[] = {"Content-Type", "application/x-ndjson", "X-Arcpark-Key", m_options.key.c_str(),
+                             nullptr};
+    attr.requestHeaders = headers;
     attr.requestData = m_body.data();
     attr.requestDataSize = m_body.size();
     attr.timeoutMSecs = static_cast<unsigned long>(m_options.requestTimeout.count());
@@ -95,15 +99,22 @@ void EventSender::Step() {
 void EventSender::Answered(emscripten_fetch_t* fetch) {
     auto* self = static_cast<EventSender*>(fetch->userData);
     if (!self) return; // closed by Stop, which frees it
-    const bool delivered = fetch->status == 200;
+    // A failed fetch (no answer, a refused preflight) has status 0.
+    const Answer answer =
+        Understand(fetch->status, std::string_view(fetch->data, static_cast<size_t>(fetch->numBytes)),
+                   self->m_posted.lines.size());
     self->m_fetch = nullptr;
     emscripten_fetch_close(fetch);
     if (self->m_stopping) return;
-    if (delivered) {
-        // Only a 200 takes the lines out of the queue: a lost answer means they go again, and
-        // the table keeps one row per event id.
+    if (answer.kind == Answer::Kind::TooLarge) {
+        self->m_batchLines = std::max<size_t>(1, self->m_posted.lines.size() / 2);
+        self->Schedule(std::chrono::milliseconds(0));
+    } else if (answer.kind != Answer::Kind::Failed) {
+        // Only a 200 (or a refusal for good) takes the lines out of the queue: a lost answer
+        // means they go again, and the table keeps one row per event id.
         self->m_queue.Commit(self->m_posted.end);
-        self->m_sentLines += self->m_posted.lines.size();
+        self->m_sentLines += self->m_posted.lines.size() - answer.refused;
+        self->NoteRefused(answer.refused, answer.reason);
         self->m_failuresInARow = 0;
         self->Schedule(self->m_posted.more ? std::chrono::milliseconds(0) : self->m_options.interval);
     } else {

@@ -115,6 +115,13 @@ TEST(CommandLine, WrongCommandLinesAreRefusedWithOneLine) {
          "has a port that is not a number from 0 to 65535"},
         {"analytics address with no host", "--headless --frames 1 --analytics-url http:///insert",
          "has no host"},
+        {"frame times with the solver", "--solve --level 1 --frame-times " + d + "/t.txt",
+         "--frame-times works only with a run of the game"},
+        {"frame times over the input",
+         "--headless --frames 1 --input " + d + "/script.txt --frame-times " + d + "/script.txt",
+         "--frame-times names the file of --input or --record"},
+        {"frame times in no folder", "--headless --frames 1 --frame-times /no/such/folder/t.txt",
+         "--frame-times /no/such/folder/t.txt: cannot be written (No such file or directory)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +139,46 @@ TEST(CommandLine, WrongCommandLinesAreRefusedWithOneLine) {
     Result v = RunArcpark("--version");
     EXPECT_EQ(v.exitCode, 0);
     EXPECT_NE(v.output.find("arcpark "), std::string::npos);
+}
+
+// Headless and in a window, the file lists every frame the run stepped, in order, with the time
+// its main thread took.
+TEST(CommandLine, FrameTimesListEveryFrameWithItsTime) {
+    TempDir dir;
+    const std::string d = dir.Path().string();
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string prefix;
+        int frames;
+    };
+    const Case cases[] = {
+        {"headless", "--headless --frames 90", "", 90},
+        {"window", "--frames 12 --window 270x480", "SDL_VIDEODRIVER=offscreen", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir.Path() / (std::string(c.name) + ".txt");
+        Result r = RunArcpark(c.args + " --remote-settings '' --data-dir " + d + "/data --frame-times " +
+                                  file.string(),
+                              c.prefix);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::ifstream in(file);
+        std::string header;
+        std::getline(in, header);
+        EXPECT_EQ(header, "# frame main-thread-microseconds");
+        long long frame = 0, us = 0, total = 0;
+        int lines = 0;
+        while (in >> frame >> us) {
+            EXPECT_EQ(frame, lines) << "one line a frame, in order";
+            EXPECT_GE(us, 0);
+            total += us;
+            ++lines;
+        }
+        EXPECT_TRUE(in.eof()) << "nothing but frame lines";
+        EXPECT_EQ(lines, c.frames);
+        EXPECT_GT(total, 0) << "the frames took some time";
+    }
 }
 
 // Each kind of hostile content file ends the run with one line naming the file, the JSON pointer

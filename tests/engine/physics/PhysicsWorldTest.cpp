@@ -418,3 +418,67 @@ TEST(PhysicsWorldRuns, BadInputIsRefusedAndTheWorldGoesOn) {
         << "pushed out, not blown away";
     EXPECT_NEAR(falling->Velocity().y, -9.81f * 1.1f, 1e-3f) << "the rest of the world steps as usual";
 }
+
+// A ray on a layer or two tests the few colliders there; which those are follows every change at
+// once, in the same frame: a layer changed, a collider added, switched off or made a body's, and
+// more colliders on the layer than are worth testing one by one.
+TEST(Raycasts, ALayerMaskFollowsEveryChangeOfWhatIsOnItsLayers) {
+    constexpr int kRamps = 8;
+    const uint32_t mask = 1u << kRamps;
+    SceneRunner runner;
+    Scene& scene = runner.GetScene();
+    SceneObject* low = MakeBox(scene, "low", Vec3(0, 0, 0), Vec3(4, 1, 4));
+    SceneObject* high = MakeBox(scene, "high", Vec3(0, 2, 0), Vec3(4, 1, 4));
+    runner.StepFrame();
+    auto down = [&](QueryTriggers triggers = QueryTriggers::Collide) -> std::string {
+        auto hit = Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), 20, mask, triggers);
+        return hit ? hit->object->Name() : "";
+    };
+    std::vector<SceneObject*> many;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        const char* expect;
+    };
+    const Step steps[] = {
+        {"nothing on the layer", [] {}, ""},
+        {"a collider put on it", [&] { low->SetLayer(kRamps); }, "low"},
+        {"a nearer one put on it", [&] { high->SetLayer(kRamps); }, "high"},
+        {"the nearer one switched off", [&] { high->SetActive(false); }, "low"},
+        {"back", [&] { high->SetActive(true); }, "high"},
+        {"the nearer one a trigger", [&] { high->GetComponent<BoxCollider>()->SetTrigger(true); }, "high"},
+        {"a new one, nearer still, under a body",
+         [&] {
+             SceneObject* car = scene.CreateObject("car");
+             car->GetTransform().SetPosition(Vec3(0, 4, 0));
+             MakeBody(car, true, false);
+             MakeBox(scene, "roof", Vec3(0, 4, 0), Vec3(2, 1, 2), false, &car->GetTransform())
+                 ->SetLayer(kRamps);
+         },
+         "roof"},
+        {"the roof taken off the layer", [&] { scene.Find("car/roof")->SetLayer(0); }, "high"},
+        {"more on the layer than are tested one by one, the highest nearest",
+         [&] {
+             for (int i = 0; i < 40; ++i) {
+                 const Vec3 at = i == 20 ? Vec3(0, 6, 0) : Vec3(static_cast<float>(i) * 3 - 60, 0, 8);
+                 many.push_back(MakeBox(scene, "many" + std::to_string(i), at));
+             }
+             for (SceneObject* o : many)
+                 o->SetLayer(kRamps);
+         },
+         "many20"},
+        {"back to a few",
+         [&] {
+             for (SceneObject* o : many)
+                 scene.Destroy(o);
+         },
+         "high"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        if (std::string(s.name) == "back to a few") runner.StepFrame(); // destroyed at the frame's end
+        EXPECT_EQ(down(), s.expect);
+    }
+    EXPECT_EQ(down(QueryTriggers::Ignore), "low") << "the trigger left out on request";
+}

@@ -212,7 +212,7 @@ TEST_F(Outbox, SequenceNumbersNeverRepeatForAnInstallAndAnotherInstallGetsItsOwn
     EXPECT_EQ(EventOutbox::InstallId(), install);
     EXPECT_NE(EventOutbox::SessionId(), session);
     EXPECT_GT(EventOutbox::NextSequence(), seen.back());
-    EXPECT_EQ(EventOutbox::EventId(7), install + "-7");
+    EXPECT_EQ(EventOutbox::EventId(7), install + "-" + EventOutbox::SessionId() + "-7");
 
     TempDir other;
     DataDir::Set(other.Path());
