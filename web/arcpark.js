@@ -32,7 +32,7 @@
 
   // For bench/web_figures: milliseconds from navigation to the steps of the start, and the last
   // frames' work and the time between them.
-  window.arcpark.timing = {};
+  window.arcpark.timing = window.arcpark.timing || {};
   Module.arcparkMark = function (name) { window.arcpark.timing[name] = performance.now(); };
   var frameTimes = [], frameGaps = [], lastFrameEnd = 0;
   Module.arcparkFrameDone = function (ms) {

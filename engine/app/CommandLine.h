@@ -39,6 +39,10 @@ inline constexpr int kGoOn = -1;
 /// Fills `settings` from the command line and checks it; kGoOn, or the exit code (help, usage
 /// errors, with the message printed).
 int ParseCommandLine(int argc, const char* const* argv, LaunchSettings& settings);
+/// The end of each platform's ParseCommandLine: `--content` (checked, made the content root),
+/// `--scene` found in it or as a file (empty: the default scene) and the data folder; kGoOn, or
+/// the usage exit code with the message printed.
+int SettleFolders(const std::string& contentDir, const std::string& scenePath, LaunchSettings& settings);
 /// Runs a command that quits at once (`--version`, `--dump-prefs`, `--check-content`) and returns
 /// its exit code; kGoOn for a run of the game or the solver.
 int RunCommand(const LaunchSettings& settings, const GameCommands& commands);

@@ -97,6 +97,29 @@ const std::vector<const FieldInfo*>& TypeInfo::AllFields() const {
     return m_allFields;
 }
 
+void TypeInfo::AddField(std::string_view name, const MemberBytes& member, FieldInfo::ReadFn read,
+                        FieldInfo::CopyFn copy, FieldInfo::RemapFn remap, FieldInfo::WriteFn write,
+                        bool namesTemplates) {
+    FieldInfo& f = m_fields.emplace_back();
+    f.name = name;
+    f.m_member = member;
+    f.m_read = read;
+    f.m_copy = copy;
+    f.m_remap = remap;
+    f.m_write = write;
+    f.namesTemplates = namesTemplates;
+    m_allFieldsListed = false;
+}
+
+void TypeInfo::AddMethod(std::string_view name, ArgKind kind, const MemberBytes& method,
+                         MethodInfo::CallFn call) {
+    MethodInfo& m = m_methods.emplace_back();
+    m.name = name;
+    m.arg = kind;
+    m.m_method = method;
+    m.m_call = call;
+}
+
 bool TypeInfo::IsA(const TypeInfo& other) const {
     for (const TypeInfo* t = this; t; t = t->Base()) {
         if (t == &other) return true;
@@ -116,7 +139,7 @@ bool TypeInfo::Call(Component& target, std::string_view method, const MethodArg&
                    ArgKindName(given));
         return false;
     }
-    m->call(target, arg);
+    m->Call(target, arg);
     return true;
 }
 

@@ -6,7 +6,9 @@
 #include "engine/math/Math.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -84,26 +86,67 @@ private:
 using MethodArg = std::variant<std::monostate, bool, int, float, std::string>;
 enum class ArgKind { None, Bool, Int, Float, String };
 
+/// A member pointer kept as bytes beside the plain function that knows its type. Fields and
+/// methods are called through these rather than std::function: every std::function of a lambda
+/// brings its own type name and vtable, and with four per field they were most of the browser
+/// module's data.
+struct MemberBytes {
+    alignas(std::max_align_t) unsigned char bytes[2 * sizeof(void*) + sizeof(ptrdiff_t)];
+    template <class P> static MemberBytes Of(P p) {
+        static_assert(sizeof(P) <= sizeof(bytes) && std::is_trivially_copyable_v<P>);
+        MemberBytes m{};
+        std::memcpy(m.bytes, &p, sizeof(P));
+        return m;
+    }
+    template <class P> P As() const {
+        P p;
+        std::memcpy(&p, bytes, sizeof(P));
+        return p;
+    }
+};
+
 struct FieldInfo {
+    using ReadFn = bool (*)(const MemberBytes&, void*, const nlohmann::json&, LoadContext&, FieldError&);
+    using CopyFn = void (*)(const MemberBytes&, void*, const void*);
+    using RemapFn = void (*)(const MemberBytes&, void*, const RemapTable&);
+    using WriteFn = nlohmann::json (*)(const MemberBytes&, const void*);
+
     std::string name;
-    std::function<bool(void* obj, const nlohmann::json& value, LoadContext& ctx, FieldError& error)> read;
-    std::function<void(void* dst, const void* src)> copy;
-    std::function<void(void* obj, const RemapTable& table)> remap;
-    std::function<nlohmann::json(const void* obj)> write;
+    bool Read(void* obj, const nlohmann::json& value, LoadContext& ctx, FieldError& error) const {
+        return m_read(m_member, obj, value, ctx, error);
+    }
+    void Copy(void* dst, const void* src) const { m_copy(m_member, dst, src); }
+    void Remap(void* obj, const RemapTable& table) const { m_remap(m_member, obj, table); }
+    nlohmann::json Write(const void* obj) const { return m_write(m_member, obj); }
     bool namesTemplates = false; ///< its value is the path of a prefab file, or a list of them
+
+private:
+    friend class TypeInfo;
+    MemberBytes m_member{};
+    ReadFn m_read = nullptr;
+    CopyFn m_copy = nullptr;
+    RemapFn m_remap = nullptr;
+    WriteFn m_write = nullptr;
 };
 
 struct MethodInfo {
+    using CallFn = void (*)(const MemberBytes&, Component&, const MethodArg&);
+
     std::string name;
     ArgKind arg = ArgKind::None;
-    std::function<void(Component& target, const MethodArg& arg)> call;
+    void Call(Component& target, const MethodArg& a) const { m_call(m_method, target, a); }
+
+private:
+    friend class TypeInfo;
+    MemberBytes m_method{};
+    CallFn m_call = nullptr;
 };
 
 /// Fields and methods of one registered type, by name.
 class TypeInfo {
 public:
     const std::string& Name() const { return m_name; }
-    bool IsComponent() const { return static_cast<bool>(m_create); }
+    bool IsComponent() const { return m_create != nullptr; }
     /// Resolved on first use: the base may register after this type (static initialisation order).
     const TypeInfo* Base() const;
     std::unique_ptr<Component> Create() const;
@@ -121,6 +164,11 @@ public:
 private:
     template <class T> friend class TypeBuilder;
     friend class TypeRegistry;
+    // Out of line, so that each registered field and method adds only its accessors' code.
+    void AddField(std::string_view name, const MemberBytes& member, FieldInfo::ReadFn read,
+                  FieldInfo::CopyFn copy, FieldInfo::RemapFn remap, FieldInfo::WriteFn write,
+                  bool namesTemplates);
+    void AddMethod(std::string_view name, ArgKind kind, const MemberBytes& method, MethodInfo::CallFn call);
     std::string m_name;
     std::type_index m_type = typeid(void);
     std::type_index m_baseType = typeid(void);
@@ -128,7 +176,7 @@ private:
     mutable std::atomic<const TypeInfo*> m_base = nullptr;
     mutable std::vector<const FieldInfo*> m_allFields;
     mutable bool m_allFieldsListed = false;
-    std::function<std::unique_ptr<Component>()> m_create;
+    std::unique_ptr<Component> (*m_create)() = nullptr;
     std::vector<FieldInfo> m_fields;
     std::vector<MethodInfo> m_methods;
     /// Old spelling → current name, so that level files written before a rename still load.
@@ -384,46 +432,54 @@ public:
         return *this;
     }
 
-    template <class M> TypeBuilder& Field(std::string name, M T::*member) {
-        FieldInfo f;
-        f.name = std::move(name);
-        f.read = [member](void* obj, const nlohmann::json& j, LoadContext& ctx, FieldError& e) {
-            return FieldTraits<M>::Read(Self(obj)->*member, j, ctx, e);
-        };
-        f.copy = [member](void* dst, const void* src) {
-            Self(dst)->*member = Self(const_cast<void*>(src))->*member;
-        };
-        f.remap = [member](void* obj, const RemapTable& t) { FieldTraits<M>::Remap(Self(obj)->*member, t); };
-        f.write = [member](const void* obj) {
-            return FieldTraits<M>::Write(Self(const_cast<void*>(obj))->*member);
-        };
-        f.namesTemplates = std::is_same_v<M, std::shared_ptr<const Prefab>> ||
-                           std::is_same_v<M, std::vector<std::shared_ptr<const Prefab>>>;
-        m_info.m_fields.push_back(std::move(f));
-        m_info.m_allFieldsListed = false;
+    template <class M> TypeBuilder& Field(std::string_view name, M T::*member) {
+        using P = M T::*;
+        m_info.AddField(
+            name, MemberBytes::Of(member),
+            [](const MemberBytes& m, void* obj, const nlohmann::json& j, LoadContext& ctx, FieldError& e) {
+                return FieldTraits<M>::Read(Self(obj)->*m.As<P>(), j, ctx, e);
+            },
+            [](const MemberBytes& m, void* dst, const void* src) {
+                Self(dst)->*m.As<P>() = Self(const_cast<void*>(src))->*m.As<P>();
+            },
+            [](const MemberBytes& m, void* obj, const RemapTable& t) {
+                FieldTraits<M>::Remap(Self(obj)->*m.As<P>(), t);
+            },
+            [](const MemberBytes& m, const void* obj) {
+                return FieldTraits<M>::Write(Self(const_cast<void*>(obj))->*m.As<P>());
+            },
+            std::is_same_v<M, std::shared_ptr<const Prefab>> ||
+                std::is_same_v<M, std::vector<std::shared_ptr<const Prefab>>>);
         return *this;
     }
 
-    template <class R> TypeBuilder& Method(std::string name, R (T::*fn)()) {
-        return AddMethod(std::move(name), ArgKind::None,
-                         [fn](Component& c, const MethodArg&) { (Cast(c).*fn)(); });
+    template <class R> TypeBuilder& Method(std::string_view name, R (T::*fn)()) {
+        return AddMethod(name, ArgKind::None, fn, [](const MemberBytes& m, Component& c, const MethodArg&) {
+            (Cast(c).*m.As<decltype(fn)>())();
+        });
     }
-    template <class R> TypeBuilder& Method(std::string name, R (T::*fn)(bool)) {
-        return AddMethod(std::move(name), ArgKind::Bool,
-                         [fn](Component& c, const MethodArg& a) { (Cast(c).*fn)(std::get<bool>(a)); });
+    template <class R> TypeBuilder& Method(std::string_view name, R (T::*fn)(bool)) {
+        return AddMethod(name, ArgKind::Bool, fn, [](const MemberBytes& m, Component& c, const MethodArg& a) {
+            (Cast(c).*m.As<decltype(fn)>())(std::get<bool>(a));
+        });
     }
-    template <class R> TypeBuilder& Method(std::string name, R (T::*fn)(int)) {
-        return AddMethod(std::move(name), ArgKind::Int,
-                         [fn](Component& c, const MethodArg& a) { (Cast(c).*fn)(std::get<int>(a)); });
+    template <class R> TypeBuilder& Method(std::string_view name, R (T::*fn)(int)) {
+        return AddMethod(name, ArgKind::Int, fn, [](const MemberBytes& m, Component& c, const MethodArg& a) {
+            (Cast(c).*m.As<decltype(fn)>())(std::get<int>(a));
+        });
     }
-    template <class R> TypeBuilder& Method(std::string name, R (T::*fn)(float)) {
-        return AddMethod(std::move(name), ArgKind::Float,
-                         [fn](Component& c, const MethodArg& a) { (Cast(c).*fn)(std::get<float>(a)); });
+    template <class R> TypeBuilder& Method(std::string_view name, R (T::*fn)(float)) {
+        return AddMethod(name, ArgKind::Float, fn,
+                         [](const MemberBytes& m, Component& c, const MethodArg& a) {
+                             (Cast(c).*m.As<decltype(fn)>())(std::get<float>(a));
+                         });
     }
     template <class R, class S>
-    requires std::is_convertible_v<std::string, S> TypeBuilder& Method(std::string name, R (T::*fn)(S)) {
-        return AddMethod(std::move(name), ArgKind::String,
-                         [fn](Component& c, const MethodArg& a) { (Cast(c).*fn)(std::get<std::string>(a)); });
+    requires std::is_convertible_v<std::string, S> TypeBuilder& Method(std::string_view name, R (T::*fn)(S)) {
+        return AddMethod(name, ArgKind::String, fn,
+                         [](const MemberBytes& m, Component& c, const MethodArg& a) {
+                             (Cast(c).*m.As<decltype(fn)>())(std::get<std::string>(a));
+                         });
     }
 
     /// Pointers handed to field accessors: a Component* for components, the record itself otherwise.
@@ -443,9 +499,9 @@ private:
             static_assert(std::is_base_of_v<Component, T>, "methods are for components");
         }
     }
-    TypeBuilder& AddMethod(std::string name, ArgKind kind,
-                           std::function<void(Component&, const MethodArg&)> call) {
-        m_info.m_methods.push_back({std::move(name), kind, std::move(call)});
+    template <class F>
+    TypeBuilder& AddMethod(std::string_view name, ArgKind kind, F fn, MethodInfo::CallFn call) {
+        m_info.AddMethod(name, kind, MemberBytes::Of(fn), call);
         return *this;
     }
     TypeInfo& m_info;
@@ -482,7 +538,7 @@ bool FieldTraits<T, std::enable_if_t<detail::kIsRecord<T>>>::Read(T& v, const nl
             e.message = "unknown field of " + info->Name();
             return false;
         }
-        if (!f->read(&v, value, ctx, e)) {
+        if (!f->Read(&v, value, ctx, e)) {
             e.Prefix(key);
             return false;
         }
@@ -493,14 +549,14 @@ template <class T>
 void FieldTraits<T, std::enable_if_t<detail::kIsRecord<T>>>::Remap(T& v, const RemapTable& t) {
     if (const TypeInfo* info = TypeRegistry::Of<T>()) {
         for (const FieldInfo* f : info->AllFields())
-            f->remap(&v, t);
+            f->Remap(&v, t);
     }
 }
 template <class T> nlohmann::json FieldTraits<T, std::enable_if_t<detail::kIsRecord<T>>>::Write(const T& v) {
     nlohmann::json o = nlohmann::json::object();
     if (const TypeInfo* info = TypeRegistry::Of<T>()) {
         for (const FieldInfo* f : info->AllFields())
-            o[f->name] = f->write(&v);
+            o[f->name] = f->Write(&v);
     }
     return o;
 }

@@ -279,7 +279,7 @@ private:
                 continue;
             }
             FieldError e;
-            if (!f->read(static_cast<Component*>(&c), value, *this, e))
+            if (!f->Read(static_cast<Component*>(&c), value, *this, e))
                 ok = Fail(ptr + "/" + key + e.pointer, e.message);
         }
         c.OnValidate();

@@ -40,7 +40,7 @@ SceneObject* TreeCopy::CopyOne(const SceneObject& src, Transform* parent) {
         Component* nc = dst->AddComponent(*type);
         nc->SetEnabled(c.Enabled());
         for (const FieldInfo* f : type->AllFields())
-            f->copy(static_cast<Component*>(nc), static_cast<const Component*>(&c));
+            f->Copy(static_cast<Component*>(nc), static_cast<const Component*>(&c));
         m_table.Add(c.Id(), nc->Id());
         m_copies.push_back({nc, type});
     }
@@ -73,7 +73,7 @@ bool TreeCopy::Step(size_t objects) {
             Component* component = c.component.Get();
             if (!component) continue;
             for (const FieldInfo* f : c.type->AllFields())
-                f->remap(component, m_table);
+                f->Remap(component, m_table);
         }
         m_copies.clear();
         m_table.Clear();

@@ -2,6 +2,9 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScreenInsets.h"
+#include "engine/ui/UILayout.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "ui/UIProc.h"
@@ -118,6 +121,67 @@ TEST_F(DeveloperMenu, TheDebugRowTakesNoTapMeantForAWindowsButton) {
             EXPECT_GT(checked, 0) << "the window shows buttons";
             if (window.root) Obj(window.root).SetActive(false);
         }
+        m_runner.reset();
+    }
+}
+
+// Under a notch the level's display moves down with the safe area; the debug row moves with it
+// and keeps clear of the progress bar and the score.
+TEST_F(DeveloperMenu, TheDebugRowKeepsClearOfTheLevelsDisplayUnderTopInsets) {
+    struct Guard {
+        ~Guard() {
+            ScreenInsets::Set({});
+            Screen::Set(540, 960, 160);
+        }
+    } guard;
+    struct Shape {
+        const char* name;
+        int width, height;
+        ScreenInsets::Edges insets;
+    };
+    const Shape shapes[] = {
+        {"540x960", 540, 960, {}},
+        {"540x960 with the desktop's --safe-area 47,0,34,0", 540, 960, {47, 0, 34, 0}},
+        {"1170x2532 with a notch", 1170, 2532, {141, 0, 102, 0}},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Screen::Set(shape.width, shape.height, 160);
+        ScreenInsets::Set(shape.insets);
+        Start();
+        UIProc& ui = *UIProc::Instance();
+        ui.DebugOut("a line"); // the console's channel button
+        ui.ShowMainMenu(false);
+        RunFor(0.5f);
+        auto rectOf = [](SceneObject& o, Vec2& min, Vec2& max) {
+            Vec2 a, b;
+            const RectTransform& r = *o.GetComponent<RectTransform>();
+            if (!UILayout::ScreenPoint(r, {0, 1}, a) || !UILayout::ScreenPoint(r, {1, 0}, b)) return false;
+            min = glm::min(a, b);
+            max = glm::max(a, b);
+            return true;
+        };
+        int tools = 0;
+        for (const char* root : {"UI/DevMenu", "UI/OutTo"}) {
+            for (Button* b : Obj(root).GetComponentsInChildren<Button>()) {
+                SceneObject& tool = b->GetSceneObject();
+                if (!tool.ActiveInHierarchy()) continue;
+                ++tools;
+                Vec2 lo, hi;
+                ASSERT_TRUE(rectOf(tool, lo, hi));
+                EXPECT_GE(lo.y, shape.insets.top - 0.5f) << tool.Name() << " under the notch";
+                for (const char* part : {"UI/GameUI/ProgressBar", "UI/GameUI/Score"}) {
+                    Vec2 plo, phi;
+                    ASSERT_TRUE(rectOf(Obj(part), plo, phi));
+                    const bool apart = hi.x <= plo.x + 0.5f || phi.x <= lo.x + 0.5f || hi.y <= plo.y + 0.5f ||
+                                       phi.y <= lo.y + 0.5f;
+                    EXPECT_TRUE(apart) << tool.Name() << " at " << lo.x << "," << lo.y << " - " << hi.x << ","
+                                       << hi.y << " covers " << part << " at " << plo.x << "," << plo.y
+                                       << " - " << phi.x << "," << phi.y;
+                }
+            }
+        }
+        EXPECT_GE(tools, 3) << "DEV, LOG and a channel button are shown";
         m_runner.reset();
     }
 }

@@ -131,6 +131,34 @@ protected:
         }
     }
 
+    /// The named parts of a window that are shown, each a block of its own, leave each other
+    /// uncovered.
+    void CheckApart(const std::string& root, std::initializer_list<const char*> parts) {
+        struct Shown {
+            const char* name;
+            Vec2 min, max;
+        };
+        std::vector<Shown> shown;
+        for (const char* part : parts) {
+            SceneObject& o = Obj(root + "/" + part);
+            if (!o.ActiveInHierarchy()) continue;
+            Vec2 a, b;
+            const RectTransform& r = *o.GetComponent<RectTransform>();
+            ASSERT_TRUE(UILayout::ScreenPoint(r, {0, 1}, a) && UILayout::ScreenPoint(r, {1, 0}, b)) << part;
+            shown.push_back({part, glm::min(a, b), glm::max(a, b)});
+        }
+        EXPECT_GT(shown.size(), 2u) << root << " shows its parts";
+        for (size_t i = 0; i < shown.size(); ++i) {
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const Shown &a = shown[i], &b = shown[j];
+                const bool apart = a.max.x <= b.min.x + 0.5f || b.max.x <= a.min.x + 0.5f ||
+                                   a.max.y <= b.min.y + 0.5f || b.max.y <= a.min.y + 0.5f;
+                EXPECT_TRUE(apart) << a.name << " (" << a.min.y << " - " << a.max.y << ") and " << b.name
+                                   << " (" << b.min.y << " - " << b.max.y << ") overlap";
+            }
+        }
+    }
+
     /// What the in-level display shows lies inside the safe area too.
     void CheckDisplay() {
         const ScreenInsets::Edges& in = ScreenInsets::Get();
@@ -195,6 +223,9 @@ TEST_F(WindowLayout, EveryWindowsButtonsAreInsideTheSafeAreaAboveTheBannerOnEver
             for (int i = 0; i < 20 && AdNetwork::Current().IsFullscreenAdOpen(); ++i)
                 RunFor(1.0f);
             CheckWindow(step.root, step.state);
+            if (std::string(step.root) == "UI/GameWin")
+                CheckApart(step.root, {"Complete", "Reward", "CarArea", "CarCoins", "CarUnlocked", "Collect",
+                                       "CoinsX2", "CarUnlock", "NoThanks", "Next"});
             if (step.close) Obj(step.root).SetActive(false);
         }
         m_runner.reset();

@@ -36,6 +36,8 @@ class Server:
         self.httpd.seen = []  # (path, headers) of each request for an extra file
         self.httpd.compress = compress  # gzip what the browser accepts so, as a web server would
         self.httpd.gzipped = {}
+        self.httpd.sent = 0  # bytes of every answer, headers too, to any client (a service worker's)
+        self.httpd.sent_lock = threading.Lock()
         if compress:  # ready before the first request, as a server's precompressed files are
             for name in os.listdir(folder):
                 if os.path.isfile(os.path.join(folder, name)) and not name.endswith((".br", ".gz")):
@@ -46,6 +48,12 @@ class Server:
 
     def url(self, path=""):
         return "http://127.0.0.1:%d/%s" % (self.port, path)
+
+    @property
+    def sent(self):
+        """Bytes sent so far: the page's downloads and its service worker's alike."""
+        with self.httpd.sent_lock:
+            return self.httpd.sent
 
     def stop(self):
         self.httpd.shutdown()
@@ -61,6 +69,21 @@ class Server:
         self.httpd.folder = value
 
 
+class _CountingWriter:
+    """The handler's output, counted into its server's `sent`."""
+
+    def __init__(self, out, server):
+        self.out, self.server = out, server
+
+    def write(self, data):
+        with self.server.sent_lock:
+            self.server.sent += len(data)
+        return self.out.write(data)
+
+    def __getattr__(self, name):
+        return getattr(self.out, name)
+
+
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json",
@@ -71,6 +94,10 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def setup(self):
+        super().setup()
+        self.wfile = _CountingWriter(self.wfile, self.server)
 
     def do_GET(self):
         path = self.path.split("?")[0].lstrip("/") or "index.html"

@@ -62,7 +62,7 @@ std::string Describe(const SceneObject& o, int depth = 0) {
         const Component& c = *o.Components()[i];
         out += std::string(static_cast<size_t>(depth) * 2 + 1, ' ') + c.Type()->Name();
         for (const FieldInfo* f : c.Type()->AllFields())
-            out += " " + f->name + "=" + f->write(&c).dump();
+            out += " " + f->name + "=" + f->Write(&c).dump();
         out += "\n";
     }
     for (const Transform* child : t.Children())

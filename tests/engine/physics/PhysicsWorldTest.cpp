@@ -353,7 +353,7 @@ public:
 bool SetField(Component& c, const char* name, const nlohmann::json& value) {
     NoReferences context;
     FieldError error;
-    return c.Type()->FindField(name)->read(static_cast<Component*>(&c), value, context, error);
+    return c.Type()->FindField(name)->Read(static_cast<Component*>(&c), value, context, error);
 }
 } // namespace
 
