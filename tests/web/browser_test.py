@@ -684,6 +684,8 @@ class ProgressTest(BrowserCase):
         self.browser.send("Network.emulateNetworkConditions", offline=False, latency=50,
                           downloadThroughput=1.5e6, uploadThroughput=1e6)
         self.browser.navigate(self.server.url("index.html"))
+        # On a busy machine the page may not have said anything yet at the first look.
+        self.assertTrue(self.browser.wait_for("window.arcpark && window.arcpark.status", timeout=30))
         seen = []
         deadline = time.time() + 60
         while time.time() < deadline and self.browser.status() == "loading":
