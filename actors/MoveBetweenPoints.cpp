@@ -8,7 +8,6 @@
 #include "engine/core/Transform.h"
 #include "engine/data/Prefab.h"
 #include "game/LevelController.h"
-#include "ui/UIProc.h"
 
 #include <algorithm>
 
@@ -66,11 +65,7 @@ void MoveBetweenPoints::Start() {
     SetTime(m_targetPoint);
     if (m_alarmLight) m_alarmLight->SetActive(false);
     if (!m_movePointsTime.empty() && m_movePointsTime.size() != m_movePoints.size()) {
-        const char* line = "MOVED OBJECT TIME IS NOT CORRECT";
-        if (UIProc* ui = UIProc::Instance())
-            ui->DebugOut(line);
-        else
-            Log::Write(line);
+        Log::WriteDeveloper("MOVED OBJECT TIME IS NOT CORRECT");
     }
     const bool night = LevelController::IsNightLevel();
     for (auto& o : m_nightObjects) {

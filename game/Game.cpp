@@ -111,7 +111,7 @@ void Game::LoadLevel(int num) {
         std::string error;
         std::shared_ptr<const Prefab> prefab = assets->GetLevel(index, error);
         if (!prefab) {
-            if (m_ui) m_ui->DebugOut(error);
+            Log::WriteDeveloper(error);
             Application::QuitForContentFault(error);
             return;
         }
@@ -277,13 +277,13 @@ void Game::SetCarSkin(int skinNum) {
 }
 
 void Game::AdShown(bool rewarded) {
-    if (m_ui) m_ui->DebugOut(std::string("AD SHOWN: ") + TrueFalse(rewarded));
+    Log::WriteDeveloper(std::string("AD SHOWN: ") + TrueFalse(rewarded));
     Vibro::Mute(true);
     SoundsMan::MuteSFX(true);
 }
 
 void Game::AdHidden(bool rewarded) {
-    if (m_ui) m_ui->DebugOut(std::string("AD HIDDEN: ") + TrueFalse(rewarded));
+    Log::WriteDeveloper(std::string("AD HIDDEN: ") + TrueFalse(rewarded));
     Stats& stats = Stats::Instance();
     Vibro::Mute(stats.muteVibro());
     SoundsMan::MuteSFX(stats.muteSFX());

@@ -1,6 +1,7 @@
 #include "ui/UIProc.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Log.h"
 #include "engine/platform/Preferences.h"
 #include "engine/ui/Canvas.h"
 #include "game/Game.h"
@@ -52,6 +53,11 @@ const char* TrueFalse(bool b) {
 
 void UIProc::Awake() {
     s_instance = this;
+    // Only the controller that is the instance shows lines, as when others called it by Instance().
+    Ref<UIProc> self = this;
+    m_logListener = Log::AddDeveloperListener([self](std::string_view line) {
+        if (self && self.Get() == Instance()) self->DebugOut(std::string(line));
+    });
     const bool debug = Application::IsDebugBuild();
     if (m_devMenu) m_devMenu->SetActive(debug);
     if (debug && m_OutTo) m_OutTo->Instantiate(&GetTransform());
@@ -61,6 +67,10 @@ void UIProc::Awake() {
     // of the road, since at the default distance the world would cover every widget.
     if (Canvas* canvas = GetComponent<Canvas>())
         SetCanvasForStore(canvas->RenderMode() == CanvasRenderMode::ScreenSpaceCamera);
+}
+
+void UIProc::OnDestroy() {
+    Log::RemoveListener(m_logListener);
 }
 
 void UIProc::SetCanvasForStore(bool isEnable) {
@@ -77,8 +87,8 @@ void UIProc::RestartLevel() {
 
 void UIProc::Start() {
     const bool firstLaunch = !Preferences::HasKey("init_ads_delay");
-    DebugOut(std::string("FIRST launch: ") + TrueFalse(firstLaunch));
-    DebugOut("DAY: " + std::to_string(Stats::Instance().DaysFromStart()));
+    Log::WriteDeveloper(std::string("FIRST launch: ") + TrueFalse(firstLaunch));
+    Log::WriteDeveloper("DAY: " + std::to_string(Stats::Instance().DaysFromStart()));
     Analytics::Initialize();
     SocialSdkMan::Instance().InitSdk();
     ADs::Init(ADType::All, true);
@@ -94,7 +104,7 @@ void UIProc::Start() {
 void UIProc::InitADS() {
     bool showBanner = Stats::Instance().level() >= Stats::GetRemoteInt("ad_banner_show_level", 10);
     ADs::Init(ADType::All, showBanner);
-    DebugOut(std::string("INIT ADS - Show BANNER = ") + TrueFalse(showBanner));
+    Log::WriteDeveloper(std::string("INIT ADS - Show BANNER = ") + TrueFalse(showBanner));
 }
 
 void UIProc::ShowMainMenu(bool show) {

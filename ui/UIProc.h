@@ -21,7 +21,8 @@ class wndMessage;
 class WndShopMenu;
 
 /// The one user-interface controller: starts the services, opens the windows for the game flow,
-/// owns the buttons that lead back into it, and keeps the on-screen debug text.
+/// owns the buttons that lead back into it, and shows the developer lines of `Log` as the
+/// on-screen debug text.
 class UIProc : public Component {
 public:
     static UIProc* Instance() { return s_instance.Get(); }
@@ -47,7 +48,8 @@ public:
     bool ShowRateUS(bool force);
     void ShowMessage(const std::string& text);
     void NextPart(int level);
-    /// One line of the debug text, which holds at most 35.
+    /// One line of the debug text, which holds at most 35. Every developer line of `Log` comes
+    /// here; write through `Log::WriteDeveloper`, not to this.
     void DebugOut(const std::string& str);
     void InitADS();
 
@@ -64,6 +66,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
     static void Reflect(TypeBuilder<UIProc>& t);
 
     static constexpr int kMaxDebugLines = 35;
@@ -71,5 +74,6 @@ public:
     static constexpr float kCanvasPlaneDistance = 3.0f;
 
 private:
+    int m_logListener = 0;
     static inline Ref<UIProc> s_instance;
 };

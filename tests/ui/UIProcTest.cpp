@@ -1,5 +1,6 @@
 #include "game/GameSceneFixture.h"
 
+#include "engine/core/Log.h"
 #include "ui/UIProc.h"
 
 namespace {
@@ -38,13 +39,18 @@ TEST_F(UIStartUp, DebugTextStartsAFreshPageAfter35Lines) {
     Frame();
     UIProc& ui = *UIProc::Instance();
     while (ui.m_txtDebugLines < 35)
-        ui.DebugOut("line " + std::to_string(ui.m_txtDebugLines + 1));
+        Log::WriteDeveloper("line " + std::to_string(ui.m_txtDebugLines + 1));
     EXPECT_TRUE(Has("line 35"));
-    ui.DebugOut("line 36");
+    Log::WriteDeveloper("line 36");
     EXPECT_EQ(DebugText(), "line 36\n");
     EXPECT_EQ(ui.m_txtDebugLines, 1);
+    {
+        LogCapture quiet;
+        Log::Write("an error, for stderr");
+    }
+    EXPECT_EQ(DebugText(), "line 36\n") << "only developer lines are shown";
     ui.m_txtDebug->GetSceneObject().SetActive(false);
-    ui.DebugOut("dropped");
+    Log::WriteDeveloper("dropped");
     EXPECT_EQ(DebugText(), "line 36\n") << "lines written while the text is hidden are dropped";
 }
 
