@@ -2,12 +2,12 @@
 
 #include "actors/MoveTrigger.h"
 #include "actors/RandomMovedCar.h"
+#include "car/LevelInPlay.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Prefab.h"
-#include "game/LevelController.h"
 
 #include <algorithm>
 
@@ -67,7 +67,7 @@ void MoveBetweenPoints::Start() {
     if (!m_movePointsTime.empty() && m_movePointsTime.size() != m_movePoints.size()) {
         Log::WriteDeveloper("MOVED OBJECT TIME IS NOT CORRECT");
     }
-    const bool night = LevelController::IsNightLevel();
+    const bool night = LevelInPlay::isNight;
     for (auto& o : m_nightObjects) {
         if (o) o->SetActive(night);
     }

@@ -1,5 +1,8 @@
 #include "game/Game.h"
 
+#include "actors/Coin.h"
+#include "car/Hero.h"
+#include "car/LevelInPlay.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -49,6 +52,31 @@ const char* TrueFalse(bool b) {
 
 void Game::Awake() {
     s_instance = this;
+    HandDown();
+    // The car and the coins raise; the driver that is the instance answers, for its level in play.
+    Ref<Game> self = this;
+    auto current = [self]() -> Game* { return self && self.Get() == Instance() ? self.Get() : nullptr; };
+    m_crashedListener = Hero::Crashed.Add([current](Hero&) {
+        if (Game* game = current()) game->onCrash();
+    });
+    m_parkingListener = Hero::ParkingEntered.Add([current](Hero&) {
+        Game* game = current();
+        if (game && game->m_levelController) game->m_levelController->OnTargetEnter();
+    });
+    m_coinListener = Coin::Collected.Add([current](Coin&) {
+        Game* game = current();
+        if (game && game->m_levelController) game->m_levelController->AddCoin();
+    });
+}
+
+void Game::HandDown() const {
+    if (s_instance.Get() != this) return;
+    const LevelController* level = m_levelController.Get();
+    LevelInPlay::root = level ? &level->GetTransform() : nullptr;
+    LevelInPlay::isNight = level && level->GetIsNight();
+    LevelInPlay::isNoPeople = level && level->GetIsNoPeople();
+    LevelInPlay::stageCount = level ? level->GetLevelParts() : 1;
+    LevelInPlay::isGameOver = m_gameOver;
 }
 
 void Game::Start() {
@@ -66,6 +94,10 @@ void Game::Start() {
 
 void Game::OnDestroy() {
     m_preloader.Clear();
+    Hero::Crashed.Remove(m_crashedListener);
+    Hero::ParkingEntered.Remove(m_parkingListener);
+    Coin::Collected.Remove(m_coinListener);
+    if (s_instance.Get() == this) LevelInPlay::Clear();
     // The lists outlive the scene: a reloaded scene's driver adds its own.
     ADs::_AdShown.Remove(m_adShownListener);
     ADs::_AdHidden.Remove(m_adHiddenListener);
@@ -144,6 +176,7 @@ void Game::LoadLevel(int num) {
     }
     m_attemptOver = AttemptOver::No;
     m_levelController = level->GetComponent<LevelController>();
+    HandDown();
     if (!m_levelController)
         Log::Write("Game: level template " + std::to_string(index) + " has no LevelController");
     // The level after this one, read on a worker while this one is played.
@@ -168,6 +201,7 @@ void Game::Restart(bool isRestart) {
     LoadLevel(stats.level());
     m_isPressed = false;
     m_gameOver = false;
+    HandDown();
     if (m_levelController) m_levelController->ResetLevelData();
     stats.scores(0);
     if (isRestart) stats.restarts(stats.restarts() + 1);
@@ -187,6 +221,7 @@ void Game::LateContinue() {
     if (m_levelController) m_levelController->m_index = index;
     m_isPressed = false;
     m_gameOver = false;
+    HandDown();
 }
 
 void Game::onClick(bool pressed) {
@@ -234,6 +269,7 @@ void Game::onCrash() {
     Analytics::SendEvent("LEVEL_FAIL", "level", stats.level(), "stage", stage);
     if (m_levelController) m_levelController->Crash();
     m_gameOver = true;
+    HandDown();
 }
 
 void Game::onGameOver() {

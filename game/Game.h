@@ -66,10 +66,15 @@ private:
     void AdvanceLevel();
     /// The loaded level's hooks run: it wakes, and its controller starts in this frame.
     void PutLevelIntoPlay();
+    /// Tells the car and the scenery what they read of the level in play (`LevelInPlay`).
+    void HandDown() const;
 
     static inline Ref<Game> s_instance;
     int m_adShownListener = 0; ///< ids in the advertising lists
     int m_adHiddenListener = 0;
+    int m_crashedListener = 0; ///< ids in the car's and the coins' signals
+    int m_parkingListener = 0;
+    int m_coinListener = 0;
     /// Copies of the levels a restart, continue, skip or next would load, made ahead, and the
     /// replaced levels, deleted over the frames after.
     LevelPreloader m_preloader;

@@ -103,7 +103,10 @@ bool LevelController::IsGoodParking() const {
     LevelPart* current = CurrentPart();
     Game* game = Game::Instance();
     if (!current || !game || !current->m_target || !current->m_hero) return false;
-    return current->m_target->CheckTargets(game->m_accuracy, game->m_gameOver) &&
+    // The car of the driver's level in play, as the target found it before.
+    LevelController* level = game->m_levelController.Get();
+    if (!level) return false;
+    return current->m_target->CheckTargets(game->m_accuracy, game->m_gameOver, level->GetCarPosition()) &&
            !current->m_hero->m_isCrashed;
 }
 

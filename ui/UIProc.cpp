@@ -58,6 +58,11 @@ void UIProc::Awake() {
     m_logListener = Log::AddDeveloperListener([self](std::string_view line) {
         if (self && self.Get() == Instance()) self->DebugOut(std::string(line));
     });
+    // A window opening over the main menu must not leave its settings panel open behind it.
+    m_windowListener = Window::Opening.Add([self](Window& shown) {
+        if (!self || self.Get() != Instance()) return;
+        if (self->m_mainMenu && self->m_mainMenu.Get() != &shown) self->m_mainMenu->CloseSettings();
+    });
     const bool debug = Application::IsDebugBuild();
     if (m_devMenu) m_devMenu->SetActive(debug);
     if (debug && m_OutTo) m_OutTo->Instantiate(&GetTransform());
@@ -71,6 +76,7 @@ void UIProc::Awake() {
 
 void UIProc::OnDestroy() {
     Log::RemoveListener(m_logListener);
+    Window::Opening.Remove(m_windowListener);
 }
 
 void UIProc::SetCanvasForStore(bool isEnable) {

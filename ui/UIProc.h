@@ -75,5 +75,6 @@ public:
 
 private:
     int m_logListener = 0;
+    int m_windowListener = 0;
     static inline Ref<UIProc> s_instance;
 };
