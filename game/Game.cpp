@@ -17,7 +17,6 @@
 #include "services/EventReporter.h"
 #include "services/SoundsMan.h"
 #include "services/Vibro.h"
-#include "ui/UIProc.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -227,7 +226,7 @@ void Game::LateContinue() {
 void Game::onClick(bool pressed) {
     if (m_gameOver || Time::TimeSinceStart() < kInputDelay) return;
     if (pressed) {
-        if (m_ui) m_ui->ShowMainMenu(false);
+        Pressed.Raise(*this);
         if (m_levelController) m_levelController->SetTouchPos(Input::PointerPosition().x);
     } else if (m_levelController) {
         m_levelController->Shot();
@@ -253,8 +252,7 @@ void Game::onFinish() {
     Analytics::SendEvent("LEVEL_COMPL", "level", stats.level());
     EventReporter::SendEvent("level_finish", "level", stats.level(), "result", "win");
     AdvanceLevel();
-    if (m_ui)
-        m_ui->ShowWin(stats.level(), m_levelController ? m_levelController->GetTotalCoins() : m_coinPerLevel);
+    Won.Raise(*this, stats.level(), m_levelController ? m_levelController->GetTotalCoins() : m_coinPerLevel);
     SoundsMan::Play("4pok");
     if (m_levelController) m_levelController->ResetLevelData();
     m_attemptOver = AttemptOver::Won;
@@ -275,7 +273,7 @@ void Game::onCrash() {
 void Game::onGameOver() {
     Stats& stats = Stats::Instance();
     bool canContinue = m_levelController && m_levelController->m_index != 0;
-    if (m_ui) m_ui->ShowGameOver(canContinue, stats.scores());
+    Lost.Raise(*this, canContinue, stats.scores());
     m_attemptOver = AttemptOver::Lost;
     stats.bestScores(stats.scores());
     SoundsMan::Play("4pok");

@@ -3,11 +3,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Signal.h"
 #include "game/LevelPreloader.h"
 
 #include <cstdint>
 
-class UIProc;
 class LevelController;
 
 /// The driver of the game scene: loads the stored level, turns press and release on the play area
@@ -16,7 +16,7 @@ class Game : public Component {
 public:
     static Game* Instance() { return s_instance.Get(); }
 
-    Ref<UIProc> m_ui;
+    Ref<SceneObject> m_ui; ///< the interface whose controller shows this driver's windows
     Ref<LevelController> m_levelController;
     Ref<SceneObject> m_level;
     float m_accuracy = 5.0f; ///< parking radius, world units
@@ -24,6 +24,13 @@ public:
     bool m_gameOver = false;
     int m_coinPerLevel = 20;
     int m_coinPerCollect = 1;
+
+    /// Raised on a press in play (the interface puts the main menu away).
+    static inline Signal<Game&> Pressed;
+    /// Raised as a level is won: the next level's number and the coins the level paid.
+    static inline Signal<Game&, int, int> Won;
+    /// Raised as an attempt is lost: whether it can go on from its stage, and the score.
+    static inline Signal<Game&, bool, int> Lost;
 
     /// Reloads the stored level from its first stage; the restart button passes true.
     void Restart(bool isRestart);

@@ -5,6 +5,7 @@
 #include "engine/platform/Preferences.h"
 #include "engine/ui/Canvas.h"
 #include "game/Game.h"
+#include "game/LevelController.h"
 #include "persistence/Stats.h"
 #include "services/ADs.h"
 #include "services/Analytics.h"
@@ -63,6 +64,7 @@ void UIProc::Awake() {
         if (!self || self.Get() != Instance()) return;
         if (self->m_mainMenu && self->m_mainMenu.Get() != &shown) self->m_mainMenu->CloseSettings();
     });
+    SubscribeToTheGame();
     const bool debug = Application::IsDebugBuild();
     if (m_devMenu) m_devMenu->SetActive(debug);
     if (debug && m_OutTo) m_OutTo->Instantiate(&GetTransform());
@@ -74,9 +76,39 @@ void UIProc::Awake() {
         SetCanvasForStore(canvas->RenderMode() == CanvasRenderMode::ScreenSpaceCamera);
 }
 
+void UIProc::SubscribeToTheGame() {
+    Ref<UIProc> self = this;
+    // The driver's windows are those of the controller it names.
+    auto mine = [self](Game& game) { return self && game.m_ui.Get() == &self->GetSceneObject(); };
+    const int pressed = Game::Pressed.Add([self, mine](Game& game) {
+        if (mine(game)) self->ShowMainMenu(false);
+    });
+    const int won = Game::Won.Add([self, mine](Game& game, int level, int totalCoins) {
+        if (mine(game)) self->ShowWin(level, totalCoins);
+    });
+    const int lost = Game::Lost.Add([self, mine](Game& game, bool canContinue, int scores) {
+        if (mine(game)) self->ShowGameOver(canContinue, scores);
+    });
+    // The level's stages, as the controller that is the instance shows them.
+    auto current = [self] { return self && self.Get() == Instance(); };
+    const int started = LevelController::LevelStarted.Add([self, current](int stage) {
+        if (current()) self->NextPart(stage);
+    });
+    const int passed = LevelController::StagePassed.Add([self, current](int scores, int nextStage) {
+        if (!current()) return;
+        if (self->m_gameUI) self->m_gameUI->UpdateUI(scores);
+        self->NextPart(nextStage);
+    });
+    m_unsubscribe = {[=] { Game::Pressed.Remove(pressed); }, [=] { Game::Won.Remove(won); },
+                     [=] { Game::Lost.Remove(lost); }, [=] { LevelController::LevelStarted.Remove(started); },
+                     [=] { LevelController::StagePassed.Remove(passed); }};
+}
+
 void UIProc::OnDestroy() {
     Log::RemoveListener(m_logListener);
     Window::Opening.Remove(m_windowListener);
+    for (auto& unsubscribe : m_unsubscribe)
+        unsubscribe();
 }
 
 void UIProc::SetCanvasForStore(bool isEnable) {

@@ -6,8 +6,10 @@
 #include "engine/data/Prefab.h"
 #include "engine/ui/Text.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BannerCover;
 class Game;
@@ -74,7 +76,9 @@ public:
     static constexpr float kCanvasPlaneDistance = 3.0f;
 
 private:
+    void SubscribeToTheGame();
     int m_logListener = 0;
     int m_windowListener = 0;
+    std::vector<std::function<void()>> m_unsubscribe; ///< from the game's signals
     static inline Ref<UIProc> s_instance;
 };
