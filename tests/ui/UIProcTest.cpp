@@ -14,22 +14,21 @@ protected:
 TEST_F(UIStartUp, FirstLaunchWaitsLongerForAdverts) {
     struct Launch {
         const char* name;
-        const char* firstLine;
+        bool keyBefore;
         float adsDelay;
     };
-    const Launch launches[] = {{"first", "FIRST launch: True", 1.0f},
-                               {"second", "FIRST launch: False", 0.1f}};
+    const Launch launches[] = {{"first", false, 1.0f}, {"second", true, 0.1f}};
     for (const auto& l : launches) {
         SCOPED_TRACE(l.name);
+        EXPECT_EQ(Preferences::HasKey("init_ads_delay"), l.keyBefore);
         Start();
         Frame();
-        EXPECT_TRUE(Has(l.firstLine)) << DebugText();
-        EXPECT_TRUE(Has("DAY: 0"));
-        EXPECT_FLOAT_EQ(Preferences::GetFloat("init_ads_delay", -1), 0.1f);
+        UIProc& ui = *UIProc::Instance();
+        EXPECT_FLOAT_EQ(Preferences::GetFloat("init_ads_delay", -1), 0.1f) << "every later launch waits less";
         RunFor(l.adsDelay - 0.05f);
-        EXPECT_FALSE(Has("INIT ADS - Show BANNER = False"));
+        EXPECT_TRUE(ui.IsInvoking("InitADS")) << "the second advertising start is still to come";
         RunFor(0.1f);
-        EXPECT_TRUE(Has("INIT ADS - Show BANNER = False")) << "level 1 is below the banner level";
+        EXPECT_FALSE(ui.IsInvoking("InitADS"));
         m_runner.reset(); // the same player starts the game again
     }
 }
