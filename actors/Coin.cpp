@@ -2,8 +2,6 @@
 
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
-#include "game/Game.h"
-#include "game/LevelController.h"
 #include "services/SoundsMan.h"
 
 REGISTER_TYPE(Coin);
@@ -31,7 +29,6 @@ void Coin::OnTriggerEnter(Collider& other) {
     if (m_splashFx) m_splashFx->SetActive(true);
     if (m_coinObject) m_coinObject->SetActive(false);
     if (m_coinFx) m_coinFx->SetActive(false);
-    Game* game = Game::Instance();
-    if (game && game->m_levelController) game->m_levelController->AddCoin();
+    Collected.Raise(*this);
     SoundsMan::Play("coin");
 }

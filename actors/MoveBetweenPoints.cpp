@@ -2,13 +2,12 @@
 
 #include "actors/MoveTrigger.h"
 #include "actors/RandomMovedCar.h"
+#include "car/LevelInPlay.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/data/Prefab.h"
-#include "game/LevelController.h"
-#include "ui/UIProc.h"
 
 #include <algorithm>
 
@@ -66,13 +65,9 @@ void MoveBetweenPoints::Start() {
     SetTime(m_targetPoint);
     if (m_alarmLight) m_alarmLight->SetActive(false);
     if (!m_movePointsTime.empty() && m_movePointsTime.size() != m_movePoints.size()) {
-        const char* line = "MOVED OBJECT TIME IS NOT CORRECT";
-        if (UIProc* ui = UIProc::Instance())
-            ui->DebugOut(line);
-        else
-            Log::Write(line);
+        Log::WriteDeveloper("MOVED OBJECT TIME IS NOT CORRECT");
     }
-    const bool night = LevelController::IsNightLevel();
+    const bool night = LevelInPlay::isNight;
     for (auto& o : m_nightObjects) {
         if (o) o->SetActive(night);
     }

@@ -1,7 +1,7 @@
 #include "actors/RandomMovedCar.h"
 
 #include "actors/MoveTrigger.h"
-#include "game/LevelController.h"
+#include "car/LevelInPlay.h"
 
 REGISTER_TYPE(RandomMovedCar);
 
@@ -14,7 +14,7 @@ void RandomMovedCar::Reflect(TypeBuilder<RandomMovedCar>& t) {
 void RandomMovedCar::Start() {
     if (m_moveTrigger) m_moveTrigger->m_isEnableRagdoll = false;
     if (m_alarmLight) m_alarmLight->SetActive(false);
-    const bool night = LevelController::IsNightLevel();
+    const bool night = LevelInPlay::isNight;
     for (auto& o : m_nightObjects) {
         if (o) o->SetActive(night);
     }

@@ -1,8 +1,8 @@
 #include "actors/Rotate.h"
 
 #include "actors/MoveTrigger.h"
+#include "car/LevelInPlay.h"
 #include "engine/core/Transform.h"
-#include "game/LevelController.h"
 
 REGISTER_TYPE(Rotate);
 
@@ -31,7 +31,7 @@ void SetAll(const std::vector<Ref<SceneObject>>& objects, bool active) {
 void Rotate::Start() {
     SetAll(m_objToDisable, true);
     SetAll(m_objToEnable, false);
-    SetAll(m_nightObjects, LevelController::IsNightLevel());
+    SetAll(m_nightObjects, LevelInPlay::isNight);
 }
 
 void Rotate::FixedUpdate() {

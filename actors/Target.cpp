@@ -1,6 +1,7 @@
 #include "actors/Target.h"
 
 #include "actors/Character.h"
+#include "car/LevelInPlay.h"
 #include "effects/EffectProc.h"
 #include "effects/FxMaterialTintColor.h"
 #include "effects/FxOpacity.h"
@@ -10,8 +11,6 @@
 #include "engine/render/Animator.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
-#include "game/Game.h"
-#include "game/LevelController.h"
 #include "services/Vibro.h"
 
 #include <algorithm>
@@ -57,19 +56,12 @@ void Target::Reflect(TypeBuilder<Target>& t) {
         .Method("ShowPassengers", &Target::ShowPassengers);
 }
 
-LevelController* Target::Level() {
-    Game* game = Game::Instance();
-    return game ? game->m_levelController.Get() : nullptr;
-}
-
 bool Target::HasPassengers() {
-    LevelController* level = Level();
-    return !level || !level->GetIsNoPeople();
+    return !LevelInPlay::isNoPeople;
 }
 
 int Target::StageCount() const {
-    LevelController* level = Level();
-    return level ? level->GetLevelParts() : 1;
+    return LevelInPlay::stageCount;
 }
 
 void Target::Start() {
@@ -89,10 +81,8 @@ void Target::Update() {
     if (m_sign2) m_sign2->GetTransform().Rotate(Vec3(0, -step, 0));
 }
 
-bool Target::CheckTargets(float accuracy, bool) const {
-    LevelController* level = Level();
-    if (!level) return false;
-    return glm::distance(level->GetCarPosition(), GetTransform().Position()) < accuracy;
+bool Target::CheckTargets(float accuracy, bool, const Vec3& carPosition) const {
+    return glm::distance(carPosition, GetTransform().Position()) < accuracy;
 }
 
 int Target::GetCharIndex() const {

@@ -7,8 +7,6 @@
 
 #include <vector>
 
-class LevelController;
-
 /// A stage's parking target: two spinning signs, a ring, the waiting passengers and, on the last
 /// stage, the drop-off figures for the passengers collected on the way.
 class Target : public Component {
@@ -24,7 +22,8 @@ public:
     bool m_isLast = false;
 
     /// True when the player's car stands closer than `accuracy` to this target.
-    bool CheckTargets(float accuracy, bool isGamover) const;
+    /// The car parks here when it stands within `accuracy` of the target.
+    bool CheckTargets(float accuracy, bool isGamover, const Vec3& carPosition) const;
     int GetCharIndex() const;
     void FinishParkingFx(const std::vector<int>& passengers);
     void GameoverParkingFx();
@@ -42,7 +41,6 @@ public:
     static void Reflect(TypeBuilder<Target>& t);
 
 private:
-    static LevelController* Level();
     /// The level has passengers; true when there is no level to ask.
     static bool HasPassengers();
     int StageCount() const;

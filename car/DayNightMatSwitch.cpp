@@ -1,10 +1,9 @@
 #include "car/DayNightMatSwitch.h"
 
+#include "car/LevelInPlay.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/AssetCointainer.h"
-#include "game/Game.h"
-#include "game/LevelController.h"
 
 REGISTER_TYPE(DayNightMatSwitch);
 
@@ -20,9 +19,7 @@ void DayNightMatSwitch::Reflect(TypeBuilder<DayNightMatSwitch>& t) {
 }
 
 void DayNightMatSwitch::Start() {
-    Game* game = Game::Instance();
-    LevelController* level = game ? game->m_levelController.Get() : nullptr;
-    Apply(level && level->GetIsNight());
+    Apply(LevelInPlay::isNight);
 }
 
 void DayNightMatSwitch::Apply(bool isNight) {

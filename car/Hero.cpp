@@ -1,11 +1,13 @@
 #include "car/Hero.h"
 
 #include "car/CameraShake.h"
+#include "car/LevelInPlay.h"
 #include "car/SkinChange.h"
 #include "car/StreetCarColor.h"
 #include "effects/EffectProc.h"
 #include "effects/FxMoveTo.h"
 #include "effects/FxRotateQ.h"
+#include "effects/HitStop.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -15,9 +17,6 @@
 #include "engine/render/Animator.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TrailRenderer.h"
-#include "game/Game.h"
-#include "game/HitStop.h"
-#include "game/LevelController.h"
 #include "services/SoundsMan.h"
 #include "services/Vibro.h"
 
@@ -79,8 +78,7 @@ void Hero::Awake() {
 }
 
 Transform* Hero::LevelTransform() const {
-    Game* game = Game::Instance();
-    if (game && game->m_levelController) return &game->m_levelController->GetTransform();
+    if (Transform* level = LevelInPlay::root.Get()) return level;
     return GetTransform().Parent();
 }
 
@@ -197,9 +195,7 @@ void Hero::Stop(Transform* finishPont, bool isDrift) {
         p.y -= 0.4f;
     }
     if (proc) proc->AddEffect(std::make_unique<FxMoveTo>(p, false, t, true));
-    Game* game = Game::Instance();
-    const bool gameOver = game && game->m_gameOver;
-    if (!gameOver && !m_isLastPart) Invoke("RotateHeroOnFinish", 1.5f);
+    if (!LevelInPlay::isGameOver && !m_isLastPart) Invoke("RotateHeroOnFinish", 1.5f);
 }
 
 void Hero::RotateHeroOnFinish() {
@@ -231,10 +227,7 @@ void Hero::OnTriggerEnter(Collider& other) {
         isjump = true;
         SoundsMan::Play("car_jump");
     }
-    if (tag == "ParkingZone" && m_isOnTrajectory) {
-        Game* game = Game::Instance();
-        if (game && game->m_levelController) game->m_levelController->OnTargetEnter();
-    }
+    if (tag == "ParkingZone" && m_isOnTrajectory) ParkingEntered.Raise(*this);
 }
 
 void Hero::OnCollisionEnter(const Collision& collision) {
@@ -246,7 +239,7 @@ void Hero::Crash(const Vec3&, const std::string& objTag) {
     if (!m_isOnTrajectory || isCarStop) return;
     Vibro::Light();
     if (proc) proc->ClearEffects();
-    if (Game* game = Game::Instance()) game->onCrash();
+    Crashed.Raise(*this);
     if (m_carSkin && m_carSkin->m_car) m_carSkin->m_car->StartAlarm();
     DetachTurnTrails();
     m_isOnTrajectory = false;

@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Signal.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Color.h"
 #include "engine/physics/Rigidbody.h"
@@ -96,6 +97,11 @@ public:
     /// The gradient with the alpha of its second alpha key multiplied by k; unchanged when it
     /// has fewer than two.
     static Gradient GetAlphaKeys(Gradient gradient, float k);
+
+    /// Raised as a car on its arc crashes, before the crash plays out (the driver ends the attempt).
+    static inline Signal<Hero&> Crashed;
+    /// Raised as a car on its arc enters a parking zone (the level stops its moving objects).
+    static inline Signal<Hero&> ParkingEntered;
 
     void Awake() override;
     void FixedUpdate() override;

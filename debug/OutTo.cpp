@@ -1,5 +1,6 @@
 #include "debug/OutTo.h"
 
+#include "engine/core/Log.h"
 #include "engine/data/Prefab.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
@@ -19,12 +20,20 @@ void OutTo::Reflect(TypeBuilder<OutTo>& t) {
 
 void OutTo::Awake() {
     _instance = this;
+    m_channels = {0}; // before the first line: channel 0's button is the template's own
+    Ref<OutTo> self = this;
+    m_logListener = Log::AddDeveloperListener([self](std::string_view line) {
+        if (self && self.Get() == Instance()) self->_Out(0, std::string(line));
+    });
+}
+
+void OutTo::OnDestroy() {
+    Log::RemoveListener(m_logListener);
 }
 
 void OutTo::Start() {
     _Clear();
     if (SceneObject* first = GetLastButton()) SetBtnListener(*first, 0);
-    m_channels = {0};
 }
 
 void OutTo::Out(int channel, const std::string& str) {

@@ -9,8 +9,9 @@
 #include <vector>
 
 /// The developers' log console: text is kept per numbered channel, a button per channel in use
-/// picks the one shown, and a show button folds the console away. The static calls do nothing
-/// when no console exists, as in release builds.
+/// picks the one shown, and a show button folds the console away. Channel 0 shows the developer
+/// lines of `Log`; the other channels are for a developer's own output. The static calls do
+/// nothing when no console exists, as in release builds.
 class OutTo : public Component {
 public:
     static OutTo* Instance() { return _instance.Get(); }
@@ -36,6 +37,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
     static void Reflect(TypeBuilder<OutTo>& t);
 
     static constexpr float kButtonGap = 8; ///< canvas units between channel buttons
@@ -46,5 +48,6 @@ private:
     SceneObject* GetLastButton() const;
     void SetBtnListener(SceneObject& button, int channel);
 
+    int m_logListener = 0;
     static inline Ref<OutTo> _instance;
 };

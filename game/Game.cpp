@@ -1,5 +1,8 @@
 #include "game/Game.h"
 
+#include "actors/Coin.h"
+#include "car/Hero.h"
+#include "car/LevelInPlay.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -14,7 +17,6 @@
 #include "services/EventReporter.h"
 #include "services/SoundsMan.h"
 #include "services/Vibro.h"
-#include "ui/UIProc.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -49,6 +51,31 @@ const char* TrueFalse(bool b) {
 
 void Game::Awake() {
     s_instance = this;
+    HandDown();
+    // The car and the coins raise; the driver that is the instance answers, for its level in play.
+    Ref<Game> self = this;
+    auto current = [self]() -> Game* { return self && self.Get() == Instance() ? self.Get() : nullptr; };
+    m_crashedListener = Hero::Crashed.Add([current](Hero&) {
+        if (Game* game = current()) game->onCrash();
+    });
+    m_parkingListener = Hero::ParkingEntered.Add([current](Hero&) {
+        Game* game = current();
+        if (game && game->m_levelController) game->m_levelController->OnTargetEnter();
+    });
+    m_coinListener = Coin::Collected.Add([current](Coin&) {
+        Game* game = current();
+        if (game && game->m_levelController) game->m_levelController->AddCoin();
+    });
+}
+
+void Game::HandDown() const {
+    if (s_instance.Get() != this) return;
+    const LevelController* level = m_levelController.Get();
+    LevelInPlay::root = level ? &level->GetTransform() : nullptr;
+    LevelInPlay::isNight = level && level->GetIsNight();
+    LevelInPlay::isNoPeople = level && level->GetIsNoPeople();
+    LevelInPlay::stageCount = level ? level->GetLevelParts() : 1;
+    LevelInPlay::isGameOver = m_gameOver;
 }
 
 void Game::Start() {
@@ -66,6 +93,10 @@ void Game::Start() {
 
 void Game::OnDestroy() {
     m_preloader.Clear();
+    Hero::Crashed.Remove(m_crashedListener);
+    Hero::ParkingEntered.Remove(m_parkingListener);
+    Coin::Collected.Remove(m_coinListener);
+    if (s_instance.Get() == this) LevelInPlay::Clear();
     // The lists outlive the scene: a reloaded scene's driver adds its own.
     ADs::_AdShown.Remove(m_adShownListener);
     ADs::_AdHidden.Remove(m_adHiddenListener);
@@ -111,7 +142,7 @@ void Game::LoadLevel(int num) {
         std::string error;
         std::shared_ptr<const Prefab> prefab = assets->GetLevel(index, error);
         if (!prefab) {
-            if (m_ui) m_ui->DebugOut(error);
+            Log::WriteDeveloper(error);
             Application::QuitForContentFault(error);
             return;
         }
@@ -144,6 +175,7 @@ void Game::LoadLevel(int num) {
     }
     m_attemptOver = AttemptOver::No;
     m_levelController = level->GetComponent<LevelController>();
+    HandDown();
     if (!m_levelController)
         Log::Write("Game: level template " + std::to_string(index) + " has no LevelController");
     // The level after this one, read on a worker while this one is played.
@@ -168,6 +200,7 @@ void Game::Restart(bool isRestart) {
     LoadLevel(stats.level());
     m_isPressed = false;
     m_gameOver = false;
+    HandDown();
     if (m_levelController) m_levelController->ResetLevelData();
     stats.scores(0);
     if (isRestart) stats.restarts(stats.restarts() + 1);
@@ -187,12 +220,13 @@ void Game::LateContinue() {
     if (m_levelController) m_levelController->m_index = index;
     m_isPressed = false;
     m_gameOver = false;
+    HandDown();
 }
 
 void Game::onClick(bool pressed) {
     if (m_gameOver || Time::TimeSinceStart() < kInputDelay) return;
     if (pressed) {
-        if (m_ui) m_ui->ShowMainMenu(false);
+        Pressed.Raise(*this);
         if (m_levelController) m_levelController->SetTouchPos(Input::PointerPosition().x);
     } else if (m_levelController) {
         m_levelController->Shot();
@@ -218,8 +252,7 @@ void Game::onFinish() {
     Analytics::SendEvent("LEVEL_COMPL", "level", stats.level());
     EventReporter::SendEvent("level_finish", "level", stats.level(), "result", "win");
     AdvanceLevel();
-    if (m_ui)
-        m_ui->ShowWin(stats.level(), m_levelController ? m_levelController->GetTotalCoins() : m_coinPerLevel);
+    Won.Raise(*this, stats.level(), m_levelController ? m_levelController->GetTotalCoins() : m_coinPerLevel);
     SoundsMan::Play("4pok");
     if (m_levelController) m_levelController->ResetLevelData();
     m_attemptOver = AttemptOver::Won;
@@ -234,12 +267,13 @@ void Game::onCrash() {
     Analytics::SendEvent("LEVEL_FAIL", "level", stats.level(), "stage", stage);
     if (m_levelController) m_levelController->Crash();
     m_gameOver = true;
+    HandDown();
 }
 
 void Game::onGameOver() {
     Stats& stats = Stats::Instance();
     bool canContinue = m_levelController && m_levelController->m_index != 0;
-    if (m_ui) m_ui->ShowGameOver(canContinue, stats.scores());
+    Lost.Raise(*this, canContinue, stats.scores());
     m_attemptOver = AttemptOver::Lost;
     stats.bestScores(stats.scores());
     SoundsMan::Play("4pok");
@@ -277,13 +311,13 @@ void Game::SetCarSkin(int skinNum) {
 }
 
 void Game::AdShown(bool rewarded) {
-    if (m_ui) m_ui->DebugOut(std::string("AD SHOWN: ") + TrueFalse(rewarded));
+    Log::WriteDeveloper(std::string("AD SHOWN: ") + TrueFalse(rewarded));
     Vibro::Mute(true);
     SoundsMan::MuteSFX(true);
 }
 
 void Game::AdHidden(bool rewarded) {
-    if (m_ui) m_ui->DebugOut(std::string("AD HIDDEN: ") + TrueFalse(rewarded));
+    Log::WriteDeveloper(std::string("AD HIDDEN: ") + TrueFalse(rewarded));
     Stats& stats = Stats::Instance();
     Vibro::Mute(stats.muteVibro());
     SoundsMan::MuteSFX(stats.muteSFX());

@@ -3,11 +3,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Signal.h"
 #include "game/LevelPreloader.h"
 
 #include <cstdint>
 
-class UIProc;
 class LevelController;
 
 /// The driver of the game scene: loads the stored level, turns press and release on the play area
@@ -16,7 +16,7 @@ class Game : public Component {
 public:
     static Game* Instance() { return s_instance.Get(); }
 
-    Ref<UIProc> m_ui;
+    Ref<SceneObject> m_ui; ///< the interface whose controller shows this driver's windows
     Ref<LevelController> m_levelController;
     Ref<SceneObject> m_level;
     float m_accuracy = 5.0f; ///< parking radius, world units
@@ -24,6 +24,13 @@ public:
     bool m_gameOver = false;
     int m_coinPerLevel = 20;
     int m_coinPerCollect = 1;
+
+    /// Raised on a press in play (the interface puts the main menu away).
+    static inline Signal<Game&> Pressed;
+    /// Raised as a level is won: the next level's number and the coins the level paid.
+    static inline Signal<Game&, int, int> Won;
+    /// Raised as an attempt is lost: whether it can go on from its stage, and the score.
+    static inline Signal<Game&, bool, int> Lost;
 
     /// Reloads the stored level from its first stage; the restart button passes true.
     void Restart(bool isRestart);
@@ -66,10 +73,15 @@ private:
     void AdvanceLevel();
     /// The loaded level's hooks run: it wakes, and its controller starts in this frame.
     void PutLevelIntoPlay();
+    /// Tells the car and the scenery what they read of the level in play (`LevelInPlay`).
+    void HandDown() const;
 
     static inline Ref<Game> s_instance;
     int m_adShownListener = 0; ///< ids in the advertising lists
     int m_adHiddenListener = 0;
+    int m_crashedListener = 0; ///< ids in the car's and the coins' signals
+    int m_parkingListener = 0;
+    int m_coinListener = 0;
     /// Copies of the levels a restart, continue, skip or next would load, made ahead, and the
     /// replaced levels, deleted over the frames after.
     LevelPreloader m_preloader;

@@ -10,9 +10,6 @@
 #include "game/LevelPart.h"
 #include "persistence/Stats.h"
 #include "services/SoundsMan.h"
-#include "ui/GameUI.h"
-#include "ui/PerfectCue.h"
-#include "ui/UIProc.h"
 
 REGISTER_TYPE(LevelController);
 
@@ -68,7 +65,7 @@ void LevelController::Start() {
     current->SetPos();
     if (CameraController* cam = CameraController::Instance())
         cam->SetCamPos(current->GetCamPosition(), current->GetCamRotaation());
-    if (UIProc* ui = UIProc::Instance()) ui->NextPart(m_index);
+    LevelStarted.Raise(m_index);
     for (int i = 0; i < count; ++i) {
         LevelPart* p = Part(i);
         if (!p) continue;
@@ -103,7 +100,10 @@ bool LevelController::IsGoodParking() const {
     LevelPart* current = CurrentPart();
     Game* game = Game::Instance();
     if (!current || !game || !current->m_target || !current->m_hero) return false;
-    return current->m_target->CheckTargets(game->m_accuracy, game->m_gameOver) &&
+    // The car of the driver's level in play, as the target found it before.
+    LevelController* level = game->m_levelController.Get();
+    if (!level) return false;
+    return current->m_target->CheckTargets(game->m_accuracy, game->m_gameOver, level->GetCarPosition()) &&
            !current->m_hero->m_isCrashed;
 }
 
@@ -118,9 +118,8 @@ void LevelController::CheckTarget() {
     else
         SoundsMan::Play("car_finish");
     const AimBand* band = current->GetComponent<AimBand>();
-    PerfectCue* cue = PerfectCue::Instance();
-    if (band && band->HadRoomToSpare() && cue)
-        cue->Show(current->m_target->GetTransform().Position(), &GetTransform());
+    if (band && band->HadRoomToSpare())
+        PerfectParking.Raise(current->m_target->GetTransform().Position(), &GetTransform());
 }
 
 void LevelController::NextPart() {
@@ -136,9 +135,7 @@ void LevelController::NextPart() {
     passengers.push_back(current->m_target ? current->m_target->GetCharIndex() : 0);
     Stats& stats = Stats::Instance();
     stats.scores(stats.scores() + 1);
-    UIProc* ui = UIProc::Instance();
-    if (ui && ui->m_gameUI) ui->m_gameUI->UpdateUI(stats.scores());
-    if (ui) ui->NextPart(m_index + 1);
+    StagePassed.Raise(stats.scores(), m_index + 1);
     if (game) game->onStageCompl();
 
     const int count = GetLevelParts();

@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Signal.h"
 #include "engine/math/Color.h"
 
 #include <vector>
@@ -27,6 +28,13 @@ public:
     bool isReady = false; ///< a shot is accepted
     /// The passenger figure of each stage parked so far in the level played, in stage order.
     static inline std::vector<int> passengers;
+
+    /// Raised as a level starts, with the stage it starts at (the interface shows it).
+    static inline Signal<int> LevelStarted;
+    /// Raised as a stage is passed: the score so far and the index of the stage that follows.
+    static inline Signal<int, int> StagePassed;
+    /// Raised as the car parks with room to spare: where, and the level's transform to hang a cue on.
+    static inline Signal<Vec3, Transform*> PerfectParking;
 
     void SetTouchPos(float pos);
     void Shot();

@@ -1,6 +1,7 @@
 #include "services/ADs.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/services/AdNetwork.h"
 #include "persistence/RemoteValues.h"
@@ -8,15 +9,11 @@
 #include "services/AdsMediation.h"
 #include "services/Analytics.h"
 #include "services/EventReporter.h"
-#include "ui/UIProc.h"
 
 #include <any>
 #include <cmath>
 
 namespace {
-void Debug(const std::string& line) {
-    if (UIProc* ui = UIProc::Instance()) ui->DebugOut(line);
-}
 constexpr const char* kLastInterstitialTime = "last_show_interstitial_time";
 } // namespace
 
@@ -98,21 +95,21 @@ bool ADs::HasBanner() {
 }
 
 void ADs::onBannerLoaded(const std::string&) {
-    Debug("onBannerLoaded");
+    Log::WriteDeveloper("onBannerLoaded");
     const int counter = Stats::Instance().ParamIncInt("ad_impr_banner", 1);
     Analytics::SendEvent("AdImpression", "ad_type", "banner", "counter", counter);
     EventReporter::SendEvent("video_ads_watch", "ad_type", "banner");
 }
 
 void ADs::onInterstitialCompleted(const std::string&) {
-    Debug("onInterstitialCompleted");
+    Log::WriteDeveloper("onInterstitialCompleted");
     const int counter = Stats::Instance().ParamIncInt("ad_impr_interstitial", 1);
     Analytics::SendEvent("AdImpression", "ad_type", "interstitial", "counter", counter);
     EventReporter::SendEvent("video_ads_watch", "ad_type", "interstitial");
 }
 
 void ADs::onRewardedCompleted(const std::string&) {
-    Debug("onRewardedCompleted");
+    Log::WriteDeveloper("onRewardedCompleted");
     const int counter = Stats::Instance().ParamIncInt("ad_impr_rewarded", 1);
     Analytics::SendEvent("AdImpression", "ad_type", "rewarded", "counter", counter);
     // A watched video restarts the interstitial interval.
@@ -121,7 +118,7 @@ void ADs::onRewardedCompleted(const std::string&) {
 }
 
 void ADs::onRewardedClosed(const std::string&, int value) {
-    Debug("onRewardedClosed");
+    Log::WriteDeveloper("onRewardedClosed");
     if (RewardCallback reward = _RewardedCompleted) reward(value);
 }
 

@@ -5,15 +5,10 @@
 #include "persistence/CoreConfig.h"
 #include "services/ADs.h"
 #include "services/TimerCall.h"
-#include "ui/UIProc.h"
 
 #include <vector>
 
 namespace {
-void Debug(const std::string& line) {
-    if (UIProc* ui = UIProc::Instance()) ui->DebugOut(line);
-}
-
 constexpr float kRetrySeconds = 2.0f;
 
 /// Ad-unit ids are build values kept out of every log: a debug line names only their length.
@@ -77,7 +72,7 @@ void AdsMediation::Init(ADType adType, bool showBannerAuto) {
 }
 
 void AdsMediation::OnSdkInitializedEvent(const AdSdkConfiguration& config) {
-    Debug("INIT AD SDK COMPLETED >> " + config.ToString());
+    Log::WriteDeveloper("INIT AD SDK COMPLETED >> " + config.ToString());
     _initializedCore = true;
     Sdk().SetHasUserConsent(true);
     if (Uses(_adTypes, ADType::Rewarded)) Cache(ADType::Rewarded);
@@ -127,7 +122,7 @@ void AdsMediation::HideBanner(bool) {
 }
 
 void AdsMediation::CheckFailed() {
-    Debug("CHECK FAILED LOAD");
+    Log::WriteDeveloper("CHECK FAILED LOAD");
     if (_interstitialFailed) {
         _interstitialFailed = false;
         Cache(ADType::Interstitial);
@@ -139,39 +134,39 @@ void AdsMediation::CheckFailed() {
 }
 
 void AdsMediation::OnInterstitialLoaded(const std::string& adUnitId) {
-    Debug("Interst Loaded " + Unit(adUnitId));
+    Log::WriteDeveloper("Interst Loaded " + Unit(adUnitId));
 }
 
 void AdsMediation::OnInterstitialFailed(const std::string& adUnitId, int errorCode) {
-    Debug("Interst FAILED " + Unit(adUnitId) + " >err: " + std::to_string(errorCode));
+    Log::WriteDeveloper("Interst FAILED " + Unit(adUnitId) + " >err: " + std::to_string(errorCode));
     _interstitialFailed = true;
     TimerCall::RunLater(CheckFailed, kRetrySeconds);
 }
 
 void AdsMediation::InterstitialFailedToDisplay(const std::string& adUnitId, int errorCode) {
-    Debug("Interst fail Display! " + Unit(adUnitId) + " >err: " + std::to_string(errorCode));
+    Log::WriteDeveloper("Interst fail Display! " + Unit(adUnitId) + " >err: " + std::to_string(errorCode));
     Cache(ADType::Interstitial);
 }
 
 void AdsMediation::OnInterstitialDismissed(const std::string& adUnitId) {
-    Debug("Interst Dismissed !! [!]" + Unit(adUnitId));
+    Log::WriteDeveloper("Interst Dismissed !! [!]" + Unit(adUnitId));
     ADs::onInterstitialHidden();
     Cache(ADType::Interstitial);
 }
 
 void AdsMediation::OnInterstitialDisplayed(const std::string& adUnitId) {
-    Debug("Interst Show Success " + Unit(adUnitId));
+    Log::WriteDeveloper("Interst Show Success " + Unit(adUnitId));
     ADs::onInterstitialCompleted(adUnitId);
     ADs::onInterstitialShown();
     Cache(ADType::Interstitial);
 }
 
 void AdsMediation::OnRewardedAdLoaded(const std::string& adUnitId) {
-    Debug("REW Loaded " + Unit(adUnitId));
+    Log::WriteDeveloper("REW Loaded " + Unit(adUnitId));
 }
 
 void AdsMediation::RewardedVideoAdClosedEvent(const std::string& adUnitId) {
-    Debug("REW Closed " + Unit(adUnitId));
+    Log::WriteDeveloper("REW Closed " + Unit(adUnitId));
     if (_rewardedFinished) {
         ADs::onRewardedClosed(adUnitId, 0);
         _rewardedFinished = false;
@@ -181,24 +176,24 @@ void AdsMediation::RewardedVideoAdClosedEvent(const std::string& adUnitId) {
 }
 
 void AdsMediation::OnRewardedAdFailed(const std::string& adUnitId, int errorCode) {
-    Debug("REW FAILED ! " + Unit(adUnitId) + " >err: " + std::to_string(errorCode));
+    Log::WriteDeveloper("REW FAILED ! " + Unit(adUnitId) + " >err: " + std::to_string(errorCode));
     _rewardedFailed = true;
     TimerCall::RunLater(CheckFailed, kRetrySeconds);
 }
 
 void AdsMediation::OnRewardedAdFailedToDisplay(const std::string& adUnitId, int) {
-    Debug("FAILED TO DISPLAY " + Unit(adUnitId));
+    Log::WriteDeveloper("FAILED TO DISPLAY " + Unit(adUnitId));
     Cache(ADType::Rewarded);
 }
 
 void AdsMediation::OnRewardedAdReceivedReward(const std::string& adUnitId, const AdReward& reward) {
-    Debug("REW " + Unit(adUnitId) + " > " + reward.ToString());
+    Log::WriteDeveloper("REW " + Unit(adUnitId) + " > " + reward.ToString());
     _rewardedFinished = true;
     ADs::onRewardedCompleted(adUnitId);
 }
 
 void AdsMediation::OnRewardedAdDisplayedEvent(const std::string& adUnitId) {
-    Debug("REW SHOWN " + Unit(adUnitId));
+    Log::WriteDeveloper("REW SHOWN " + Unit(adUnitId));
     ADs::onRewardedShown();
 }
 
@@ -207,7 +202,7 @@ void AdsMediation::OnBannerAdLoadedEvent(const std::string& adUnitId) {
 }
 
 void AdsMediation::OnBannerAdLoadFailedEvent(const std::string& adUnitId, int errorCode) {
-    Debug("Banner FAILED " + Unit(adUnitId) + " >err: " + std::to_string(errorCode));
+    Log::WriteDeveloper("Banner FAILED " + Unit(adUnitId) + " >err: " + std::to_string(errorCode));
 }
 
 void AdsMediation::Reset() {

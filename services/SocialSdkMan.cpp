@@ -1,14 +1,11 @@
 #include "services/SocialSdkMan.h"
 
+#include "engine/core/Log.h"
 #include "services/SocialSdk.h"
-#include "ui/UIProc.h"
 
 #include <string>
 
 namespace {
-void Debug(const std::string& line) {
-    if (UIProc* ui = UIProc::Instance()) ui->DebugOut(line);
-}
 const char* TrueFalse(bool b) {
     return b ? "True" : "False";
 }
@@ -20,7 +17,7 @@ SocialSdkMan& SocialSdkMan::Instance() {
 }
 
 void SocialSdkMan::InitSdk() {
-    Debug(std::string("SOCIAL InitSdk, initialized: ") + TrueFalse(SocialSdk::IsInitialized()));
+    Log::WriteDeveloper(std::string("SOCIAL InitSdk, initialized: ") + TrueFalse(SocialSdk::IsInitialized()));
     if (!SocialSdk::IsInitialized())
         SocialSdk::Init([] { SocialSdkMan::Instance().OnSdkInitComplete(); });
     else
@@ -29,7 +26,7 @@ void SocialSdkMan::InitSdk() {
 
 void SocialSdkMan::OnSdkInitComplete() {
     bool loggedIn = SocialSdk::IsLoggedIn();
-    Debug(std::string("SOCIAL OnSdkInitComplete, logged in: ") + TrueFalse(loggedIn));
+    Log::WriteDeveloper(std::string("SOCIAL OnSdkInitComplete, logged in: ") + TrueFalse(loggedIn));
     if (SocialSdk::IsInitialized()) SocialSdk::ActivateApp();
     if (!loggedIn) m_isInitialized = true;
 }

@@ -9,7 +9,6 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "ui/UIProc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,11 +95,9 @@ void BannerCover::BannerAdLoadedEvent(const std::string&, float height) {
     const float px = CalcBannerHeight(height);
     const float ratio = refH / screenH;
     const float cover = ratio * px;
-    if (UIProc* ui = UIProc::Instance()) {
-        ui->DebugOut("COVER: " + Num(screenH) + " / " + Num(refH) + " / " + Num(ratio) +
-                     " / h= " + Num(cover) + " / BH= " + Num(height));
-        ui->DebugOut("DPI: " + Num(Screen::Dpi()) + " / " + Num(GetScreenSize()));
-    }
+    Log::WriteDeveloper("COVER: " + Num(screenH) + " / " + Num(refH) + " / " + Num(ratio) +
+                        " / h= " + Num(cover) + " / BH= " + Num(height));
+    Log::WriteDeveloper("DPI: " + Num(Screen::Dpi()) + " / " + Num(GetScreenSize()));
     Image* img = m_img.Get();
     if (!img) return;
     img->SetEnabled(true);

@@ -8,6 +8,7 @@
 #include "effects/FxTurnActive.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/CanvasGroup.h"
+#include "game/LevelController.h"
 
 REGISTER_TYPE(PerfectCue);
 
@@ -22,6 +23,14 @@ void PerfectCue::Reflect(TypeBuilder<PerfectCue>& t) {
 void PerfectCue::Awake() {
     s_instance = this;
     if (m_label) m_label->SetActive(false);
+    Ref<PerfectCue> self = this;
+    m_parkingListener = LevelController::PerfectParking.Add([self](Vec3 where, Transform* level) {
+        if (self && self.Get() == Instance()) self->Show(where, level);
+    });
+}
+
+void PerfectCue::OnDestroy() {
+    LevelController::PerfectParking.Remove(m_parkingListener);
 }
 
 bool PerfectCue::IsShown() const {

@@ -25,9 +25,11 @@ public:
     bool IsShown() const;
 
     void Awake() override;
+    void OnDestroy() override;
     static void Reflect(TypeBuilder<PerfectCue>& t);
 
 private:
+    int m_parkingListener = 0;
     void Burst(const Vec3& where, Transform* parent, float delay);
 
     static inline Ref<PerfectCue> s_instance;

@@ -1,9 +1,11 @@
 #include "ui/UIProc.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Log.h"
 #include "engine/services/Preferences.h"
 #include "engine/ui/Canvas.h"
 #include "game/Game.h"
+#include "game/LevelController.h"
 #include "persistence/RemoteValues.h"
 #include "persistence/Stats.h"
 #include "services/ADs.h"
@@ -53,6 +55,17 @@ const char* TrueFalse(bool b) {
 
 void UIProc::Awake() {
     s_instance = this;
+    // Only the controller that is the instance shows lines, as when others called it by Instance().
+    Ref<UIProc> self = this;
+    m_logListener = Log::AddDeveloperListener([self](std::string_view line) {
+        if (self && self.Get() == Instance()) self->DebugOut(std::string(line));
+    });
+    // A window opening over the main menu must not leave its settings panel open behind it.
+    m_windowListener = Window::Opening.Add([self](Window& shown) {
+        if (!self || self.Get() != Instance()) return;
+        if (self->m_mainMenu && self->m_mainMenu.Get() != &shown) self->m_mainMenu->CloseSettings();
+    });
+    SubscribeToTheGame();
     const bool debug = Application::IsDebugBuild();
     if (m_devMenu) m_devMenu->SetActive(debug);
     if (debug && m_OutTo) m_OutTo->Instantiate(&GetTransform());
@@ -62,6 +75,41 @@ void UIProc::Awake() {
     // of the road, since at the default distance the world would cover every widget.
     if (Canvas* canvas = GetComponent<Canvas>())
         SetCanvasForStore(canvas->RenderMode() == CanvasRenderMode::ScreenSpaceCamera);
+}
+
+void UIProc::SubscribeToTheGame() {
+    Ref<UIProc> self = this;
+    // The driver's windows are those of the controller it names.
+    auto mine = [self](Game& game) { return self && game.m_ui.Get() == &self->GetSceneObject(); };
+    const int pressed = Game::Pressed.Add([self, mine](Game& game) {
+        if (mine(game)) self->ShowMainMenu(false);
+    });
+    const int won = Game::Won.Add([self, mine](Game& game, int level, int totalCoins) {
+        if (mine(game)) self->ShowWin(level, totalCoins);
+    });
+    const int lost = Game::Lost.Add([self, mine](Game& game, bool canContinue, int scores) {
+        if (mine(game)) self->ShowGameOver(canContinue, scores);
+    });
+    // The level's stages, as the controller that is the instance shows them.
+    auto current = [self] { return self && self.Get() == Instance(); };
+    const int started = LevelController::LevelStarted.Add([self, current](int stage) {
+        if (current()) self->NextPart(stage);
+    });
+    const int passed = LevelController::StagePassed.Add([self, current](int scores, int nextStage) {
+        if (!current()) return;
+        if (self->m_gameUI) self->m_gameUI->UpdateUI(scores);
+        self->NextPart(nextStage);
+    });
+    m_unsubscribe = {[=] { Game::Pressed.Remove(pressed); }, [=] { Game::Won.Remove(won); },
+                     [=] { Game::Lost.Remove(lost); }, [=] { LevelController::LevelStarted.Remove(started); },
+                     [=] { LevelController::StagePassed.Remove(passed); }};
+}
+
+void UIProc::OnDestroy() {
+    Log::RemoveListener(m_logListener);
+    Window::Opening.Remove(m_windowListener);
+    for (auto& unsubscribe : m_unsubscribe)
+        unsubscribe();
 }
 
 void UIProc::SetCanvasForStore(bool isEnable) {
@@ -78,8 +126,8 @@ void UIProc::RestartLevel() {
 
 void UIProc::Start() {
     const bool firstLaunch = !Preferences::HasKey("init_ads_delay");
-    DebugOut(std::string("FIRST launch: ") + TrueFalse(firstLaunch));
-    DebugOut("DAY: " + std::to_string(Stats::Instance().DaysFromStart()));
+    Log::WriteDeveloper(std::string("FIRST launch: ") + TrueFalse(firstLaunch));
+    Log::WriteDeveloper("DAY: " + std::to_string(Stats::Instance().DaysFromStart()));
     Analytics::Initialize();
     SocialSdkMan::Instance().InitSdk();
     ADs::Init(ADType::All, true);
@@ -95,7 +143,7 @@ void UIProc::Start() {
 void UIProc::InitADS() {
     bool showBanner = Stats::Instance().level() >= RemoteValues::BannerShowLevel();
     ADs::Init(ADType::All, showBanner);
-    DebugOut(std::string("INIT ADS - Show BANNER = ") + TrueFalse(showBanner));
+    Log::WriteDeveloper(std::string("INIT ADS - Show BANNER = ") + TrueFalse(showBanner));
 }
 
 void UIProc::ShowMainMenu(bool show) {

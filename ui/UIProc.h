@@ -6,8 +6,10 @@
 #include "engine/data/Prefab.h"
 #include "engine/ui/Text.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BannerCover;
 class Game;
@@ -21,7 +23,8 @@ class wndMessage;
 class WndShopMenu;
 
 /// The one user-interface controller: starts the services, opens the windows for the game flow,
-/// owns the buttons that lead back into it, and keeps the on-screen debug text.
+/// owns the buttons that lead back into it, and shows the developer lines of `Log` as the
+/// on-screen debug text.
 class UIProc : public Component {
 public:
     static UIProc* Instance() { return s_instance.Get(); }
@@ -47,7 +50,8 @@ public:
     bool ShowRateUS(bool force);
     void ShowMessage(const std::string& text);
     void NextPart(int level);
-    /// One line of the debug text, which holds at most 35.
+    /// One line of the debug text, which holds at most 35. Every developer line of `Log` comes
+    /// here; write through `Log::WriteDeveloper`, not to this.
     void DebugOut(const std::string& str);
     void InitADS();
 
@@ -64,6 +68,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
     static void Reflect(TypeBuilder<UIProc>& t);
 
     static constexpr int kMaxDebugLines = 35;
@@ -71,5 +76,9 @@ public:
     static constexpr float kCanvasPlaneDistance = 3.0f;
 
 private:
+    void SubscribeToTheGame();
+    int m_logListener = 0;
+    int m_windowListener = 0;
+    std::vector<std::function<void()>> m_unsubscribe; ///< from the game's signals
     static inline Ref<UIProc> s_instance;
 };

@@ -1,8 +1,6 @@
 #include "ui/Window.h"
 
 #include "engine/core/SceneObject.h"
-#include "ui/UIProc.h"
-#include "ui/WndMainMenu.h"
 
 REGISTER_TYPE(Window);
 
@@ -11,9 +9,7 @@ void Window::Reflect(TypeBuilder<Window>& t) {
 }
 
 void Window::Show(bool visible) {
-    // A window opening over the main menu must not leave its settings panel open behind it.
-    UIProc* ui = UIProc::Instance();
-    if (visible && ui && ui->m_mainMenu && ui->m_mainMenu.Get() != this) ui->m_mainMenu->CloseSettings();
+    if (visible) Opening.Raise(*this);
     GetSceneObject().SetActive(visible);
     if (visible)
         onShowWnd();

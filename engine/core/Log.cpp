@@ -5,8 +5,13 @@
 #include <vector>
 
 namespace {
+struct Entry {
+    int id;
+    Log::Listener listener;
+    bool developerOnly;
+};
 struct LogState {
-    std::vector<std::pair<int, Log::Listener>> listeners;
+    std::vector<Entry> listeners;
     int nextId = 1;
     bool quiet = false;
     bool developerLines = false;
@@ -16,7 +21,7 @@ LogState& State() {
     return state;
 }
 
-void WriteLine(std::string_view line, bool toStderr) {
+void WriteLine(std::string_view line, bool toStderr, bool developer) {
     LogState& s = State();
     if (toStderr && !s.quiet) {
         std::fwrite(line.data(), 1, line.size(), stderr);
@@ -24,32 +29,42 @@ void WriteLine(std::string_view line, bool toStderr) {
     }
     // Copy: a listener may add or remove listeners while it runs.
     auto listeners = s.listeners;
-    for (auto& [id, listener] : listeners)
-        listener(line);
+    for (Entry& e : listeners)
+        if (developer || !e.developerOnly) e.listener(line);
 }
 } // namespace
 
 void Log::Write(std::string_view line) {
-    WriteLine(line, true);
+    WriteLine(line, true, false);
 }
 
 void Log::WriteDeveloper(std::string_view line) {
-    WriteLine(line, State().developerLines);
+    WriteLine(line, State().developerLines, true);
 }
 
 void Log::SetDeveloperLines(bool onStderr) {
     State().developerLines = onStderr;
 }
 
-int Log::AddListener(Listener listener) {
+namespace {
+int Add(Log::Listener listener, bool developerOnly) {
     LogState& s = State();
-    s.listeners.emplace_back(s.nextId, std::move(listener));
+    s.listeners.push_back({s.nextId, std::move(listener), developerOnly});
     return s.nextId++;
+}
+} // namespace
+
+int Log::AddListener(Listener listener) {
+    return Add(std::move(listener), false);
+}
+
+int Log::AddDeveloperListener(Listener listener) {
+    return Add(std::move(listener), true);
 }
 
 void Log::RemoveListener(int id) {
     auto& l = State().listeners;
-    std::erase_if(l, [id](const auto& entry) { return entry.first == id; });
+    std::erase_if(l, [id](const Entry& entry) { return entry.id == id; });
 }
 
 void Log::SetQuiet(bool quiet) {

@@ -17,6 +17,8 @@ public:
     static void SetDeveloperLines(bool onStderr);
     /// Returns an id for RemoveListener.
     static int AddListener(Listener listener);
+    /// Like AddListener, for developer lines only (the interface's debug text and console).
+    static int AddDeveloperListener(Listener listener);
     static void RemoveListener(int id);
     /// Stops writing to stderr (tests that expect errors keep their output clean).
     static void SetQuiet(bool quiet);

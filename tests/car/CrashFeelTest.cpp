@@ -3,8 +3,8 @@
 #include "car/CameraController.h"
 #include "car/CameraShake.h"
 #include "car/Hero.h"
+#include "effects/HitStop.h"
 #include "game/Game.h"
-#include "game/HitStop.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
 

@@ -1,6 +1,7 @@
 #include "ui/UiSceneFixture.h"
 
 #include "debug/OutTo.h"
+#include "engine/core/Log.h"
 #include "ui/UIProc.h"
 
 namespace {
@@ -25,8 +26,17 @@ TEST_F(Console, ChannelsKeepTheirTextAndGetAButtonOnFirstUse) {
     Tap(root + "/Show");
     ASSERT_TRUE(Visible(root + "/Core"));
 
+    const std::string logged = console->GetStr(0);
+    EXPECT_NE(logged.find("FIRST launch: True\n"), std::string::npos)
+        << "channel 0 shows the developer lines of Log";
+    Log::WriteDeveloper("from the log");
+    {
+        LogCapture quiet;
+        Log::Write("not a developer line");
+    }
+    EXPECT_EQ(console->m_text->GetText(), logged + "from the log\n") << "the selected channel shows at once";
     OutTo::Out("zero");
-    EXPECT_EQ(console->m_text->GetText(), "zero\n") << "the selected channel shows at once";
+    EXPECT_EQ(console->m_text->GetText(), logged + "from the log\nzero\n");
     OutTo::Out(3, "a");
     EXPECT_EQ(console->GetStr(1), "");
     EXPECT_EQ(console->GetStr(2), "");
@@ -34,7 +44,8 @@ TEST_F(Console, ChannelsKeepTheirTextAndGetAButtonOnFirstUse) {
     EXPECT_EQ(console->GetStr(7), "") << "beyond the list";
     EXPECT_EQ(console->GetChannels(), (std::vector<int>{0, 3}));
     EXPECT_EQ(Labels(*console->m_buttons), (std::vector<std::string>{"0", "3"}));
-    EXPECT_EQ(console->m_text->GetText(), "zero\n") << "channel 3 is not shown until chosen";
+    EXPECT_EQ(console->m_text->GetText(), logged + "from the log\nzero\n")
+        << "channel 3 is not shown until chosen";
     Frame();
 
     Tap(console->m_buttons->GetTransform().Children()[1]->GetSceneObject());

@@ -399,7 +399,12 @@ TEST_F(AdFlow, TimeoutsFailWithTheirOwnCodeAfterTheTimeout) {
 TEST_F(AdFlow, DisplayFailuresRequestANewAdvertAtOnceAndTellNoListener) {
     AdNetworkSettings s = Quick();
     s.displayFailureRate = 1;
-    UseNetwork(s);
+    SimulatedAdNetwork& net = UseNetwork(s);
+    std::vector<int> interstitialCodes, rewardedCodes;
+    net.Events().OnInterstitialAdFailedToDisplayEvent.Add(
+        [&](const std::string&, int code) { interstitialCodes.push_back(code); });
+    net.Events().OnRewardedAdFailedToDisplayEvent.Add(
+        [&](const std::string&, int code) { rewardedCodes.push_back(code); });
     StartScene();
     int rewards = 0;
     ASSERT_TRUE(ADs::ShowInterstitial());
@@ -414,8 +419,11 @@ TEST_F(AdFlow, DisplayFailuresRequestANewAdvertAtOnceAndTellNoListener) {
     EXPECT_TRUE(m_hidden.empty());
     EXPECT_EQ(rewards, 0);
     EXPECT_EQ(Stats::Instance().GetParamInt("ad_impr_interstitial", 0), 0);
-    EXPECT_NE(DebugText().find("Interst fail Display! "), std::string::npos);
-    EXPECT_NE(DebugText().find("FAILED TO DISPLAY "), std::string::npos);
+    EXPECT_EQ(interstitialCodes, std::vector<int>{AdErrorCode::DisplayFailed});
+    EXPECT_EQ(rewardedCodes, std::vector<int>{AdErrorCode::DisplayFailed});
+    // A failed display is not a failed load: no retry timer, the new request went out at once.
+    EXPECT_FALSE(AdsMediation::_interstitialFailed);
+    EXPECT_FALSE(AdsMediation::_rewardedFailed);
 }
 
 TEST_F(AdFlow, ImpressionCountersOutliveARestart) {

@@ -1,5 +1,6 @@
 #include "game/GameSceneFixture.h"
 
+#include "engine/core/Log.h"
 #include "ui/UIProc.h"
 
 namespace {
@@ -13,22 +14,21 @@ protected:
 TEST_F(UIStartUp, FirstLaunchWaitsLongerForAdverts) {
     struct Launch {
         const char* name;
-        const char* firstLine;
+        bool keyBefore;
         float adsDelay;
     };
-    const Launch launches[] = {{"first", "FIRST launch: True", 1.0f},
-                               {"second", "FIRST launch: False", 0.1f}};
+    const Launch launches[] = {{"first", false, 1.0f}, {"second", true, 0.1f}};
     for (const auto& l : launches) {
         SCOPED_TRACE(l.name);
+        EXPECT_EQ(Preferences::HasKey("init_ads_delay"), l.keyBefore);
         Start();
         Frame();
-        EXPECT_TRUE(Has(l.firstLine)) << DebugText();
-        EXPECT_TRUE(Has("DAY: 0"));
-        EXPECT_FLOAT_EQ(Preferences::GetFloat("init_ads_delay", -1), 0.1f);
+        UIProc& ui = *UIProc::Instance();
+        EXPECT_FLOAT_EQ(Preferences::GetFloat("init_ads_delay", -1), 0.1f) << "every later launch waits less";
         RunFor(l.adsDelay - 0.05f);
-        EXPECT_FALSE(Has("INIT ADS - Show BANNER = False"));
+        EXPECT_TRUE(ui.IsInvoking("InitADS")) << "the second advertising start is still to come";
         RunFor(0.1f);
-        EXPECT_TRUE(Has("INIT ADS - Show BANNER = False")) << "level 1 is below the banner level";
+        EXPECT_FALSE(ui.IsInvoking("InitADS"));
         m_runner.reset(); // the same player starts the game again
     }
 }
@@ -38,13 +38,18 @@ TEST_F(UIStartUp, DebugTextStartsAFreshPageAfter35Lines) {
     Frame();
     UIProc& ui = *UIProc::Instance();
     while (ui.m_txtDebugLines < 35)
-        ui.DebugOut("line " + std::to_string(ui.m_txtDebugLines + 1));
+        Log::WriteDeveloper("line " + std::to_string(ui.m_txtDebugLines + 1));
     EXPECT_TRUE(Has("line 35"));
-    ui.DebugOut("line 36");
+    Log::WriteDeveloper("line 36");
     EXPECT_EQ(DebugText(), "line 36\n");
     EXPECT_EQ(ui.m_txtDebugLines, 1);
+    {
+        LogCapture quiet;
+        Log::Write("an error, for stderr");
+    }
+    EXPECT_EQ(DebugText(), "line 36\n") << "only developer lines are shown";
     ui.m_txtDebug->GetSceneObject().SetActive(false);
-    ui.DebugOut("dropped");
+    Log::WriteDeveloper("dropped");
     EXPECT_EQ(DebugText(), "line 36\n") << "lines written while the text is hidden are dropped";
 }
 

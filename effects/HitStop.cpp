@@ -1,4 +1,4 @@
-#include "game/HitStop.h"
+#include "effects/HitStop.h"
 
 #include "engine/core/Time.h"
 
