@@ -13,7 +13,8 @@ void LightBlinking::Reflect(TypeBuilder<LightBlinking>& t) {
         .Field("m_lightOffColor", &LightBlinking::m_lightOffColor)
         .Field("m_lightOnColor", &LightBlinking::m_lightOnColor)
         .Field("m_lightChangeTime", &LightBlinking::m_lightChangeTime)
-        .Field("m_blinlinkChance", &LightBlinking::m_blinlinkChance)
+        .Field("m_blinkingChance", &LightBlinking::m_blinkingChance)
+        .OldField("m_blinlinkChance", "m_blinkingChance")
         .Field("m_enableTimeMin", &LightBlinking::m_enableTimeMin)
         .Field("m_enableTimeMax", &LightBlinking::m_enableTimeMax)
         .Field("m_disableTimeMin", &LightBlinking::m_disableTimeMin)
@@ -24,7 +25,7 @@ void LightBlinking::Reflect(TypeBuilder<LightBlinking>& t) {
 
 void LightBlinking::Start() {
     if (m_light) m_light->SetActive(true);
-    if (Random::Value() < 1 - m_blinlinkChance) return;
+    if (Random::Value() < 1 - m_blinkingChance) return;
     if (Renderer* renderer = m_light ? m_light->GetComponent<Renderer>() : nullptr) {
         // Lights are cloned from one template: fade this light's own copy only.
         renderer->GetMaterial();

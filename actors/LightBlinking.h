@@ -18,7 +18,7 @@ public:
     Color m_lightOffColor{0, 0, 0, 1};
     Color m_lightOnColor{1, 1, 1, 1};
     float m_lightChangeTime = 0.3f; ///< seconds
-    float m_blinlinkChance = 0.5f;
+    float m_blinkingChance = 0.5f;
     float m_enableTimeMin = 1, m_enableTimeMax = 5;      ///< seconds
     float m_disableTimeMin = 0.1f, m_disableTimeMax = 1; ///< seconds
     Ref<EffectProc> proc;

@@ -16,7 +16,8 @@ REGISTER_ENUM(MoveLoop, {{"None", 0}, {"PingPong", 1}, {"Circle", 2}, {"Repeat",
 REGISTER_TYPE(MoveBetweenPoints);
 
 void MoveBetweenPoints::Reflect(TypeBuilder<MoveBetweenPoints>& t) {
-    t.Field("m_movedRigidbogy", &MoveBetweenPoints::m_movedRigidbogy)
+    t.Field("m_movedRigidbody", &MoveBetweenPoints::m_movedRigidbody)
+        .OldField("m_movedRigidbogy", "m_movedRigidbody")
         .Field("m_isUseRandomCar", &MoveBetweenPoints::m_isUseRandomCar)
         .Field("m_movedRandomRigidbogy", &MoveBetweenPoints::m_movedRandomRigidbogy)
         .Field("m_movePoints", &MoveBetweenPoints::m_movePoints)
@@ -60,7 +61,7 @@ void MoveBetweenPoints::Start() {
             m_targetPoint = m_startPoint - 1 < 0 ? n - 1 : m_startPoint - 1;
         }
         m_targetPos = PointPosition(m_targetPoint);
-        if (m_lookAtPoint && m_movedRigidbogy) m_movedRigidbogy->GetTransform().LookAt(m_targetPos);
+        if (m_lookAtPoint && m_movedRigidbody) m_movedRigidbody->GetTransform().LookAt(m_targetPos);
     }
     SetTime(m_targetPoint);
     if (m_alarmLight) m_alarmLight->SetActive(false);
@@ -123,12 +124,12 @@ void MoveBetweenPoints::FromFirstPoint() {
     m_targetPos = PointPosition(1);
     m_targetPoint = 1;
     if (m_isUseRandomCar && !m_movedRandomRigidbogy.empty()) {
-        if (m_movedRigidbogy) GetScene().Destroy(&m_movedRigidbogy->GetSceneObject());
+        if (m_movedRigidbody) GetScene().Destroy(&m_movedRigidbody->GetSceneObject());
         const int pick = Random::Range(0, static_cast<int>(m_movedRandomRigidbogy.size()));
         const auto& prefab = m_movedRandomRigidbogy[static_cast<size_t>(pick)];
         SceneObject* car =
             prefab ? prefab->Instantiate(PointPosition(0), Math::Identity(), &GetTransform()) : nullptr;
-        m_movedRigidbogy = car ? car->GetComponent<Rigidbody>() : nullptr;
+        m_movedRigidbody = car ? car->GetComponent<Rigidbody>() : nullptr;
         m_moveTriggers.clear();
         m_alarmLight = nullptr;
         if (car) {
@@ -139,19 +140,19 @@ void MoveBetweenPoints::FromFirstPoint() {
         }
     }
     SetTime(1);
-    if (m_movedRigidbogy) m_movedRigidbogy->SetPosition(m_currentPoint);
+    if (m_movedRigidbody) m_movedRigidbody->SetPosition(m_currentPoint);
     if (m_lookAtPoint) SwitchRotation(m_targetPos, false);
 }
 
 Quat MoveBetweenPoints::SwitchRotation(const Vec3& targetPos, bool isBackwardRotation) {
-    const Vec3 b = m_movedRigidbogy ? m_movedRigidbogy->GetTransform().Position() : Vec3(0);
+    const Vec3 b = m_movedRigidbody ? m_movedRigidbody->GetTransform().Position() : Vec3(0);
     Vec3 d = isBackwardRotation ? b - targetPos : targetPos - b;
     const float len = glm::length(d);
     // Standing on the point already: keep the heading it has.
     if (len < 1e-6f)
         return targetRot
                    ? *targetRot
-                   : (m_movedRigidbogy ? m_movedRigidbogy->GetTransform().Rotation() : Math::Identity());
+                   : (m_movedRigidbody ? m_movedRigidbody->GetTransform().Rotation() : Math::Identity());
     targetRot = Math::LookRotation(d / len);
     return *targetRot;
 }
@@ -159,10 +160,10 @@ Quat MoveBetweenPoints::SwitchRotation(const Vec3& targetPos, bool isBackwardRot
 void MoveBetweenPoints::Crash() {
     m_isWorking = false;
     isCrashed = true;
-    if (m_movedRigidbogy) {
-        m_movedRigidbogy->SetKinematic(false);
-        m_movedRigidbogy->SetUseGravity(true);
-        m_movedRigidbogy->SetConstraints(RigidbodyConstraints::None);
+    if (m_movedRigidbody) {
+        m_movedRigidbody->SetKinematic(false);
+        m_movedRigidbody->SetUseGravity(true);
+        m_movedRigidbody->SetConstraints(RigidbodyConstraints::None);
     }
     StartAlarm();
 }
@@ -188,8 +189,8 @@ void MoveBetweenPoints::FixedUpdate() {
     for (size_t i = 0; i < m_moveTriggers.size(); ++i) {
         if (m_moveTriggers[i] && m_moveTriggers[i]->m_isEnableRagdoll) Crash();
     }
-    if (isCrashed && m_movedRigidbogy)
-        m_movedRigidbogy->AddForce(Vec3(0, -150.0f * Time::FixedDeltaTime(), 0));
+    if (isCrashed && m_movedRigidbody)
+        m_movedRigidbody->AddForce(Vec3(0, -150.0f * Time::FixedDeltaTime(), 0));
     if (PointCount() == 0 || !m_isWorking) return;
     const int last = PointCount() - 1;
     switch (LoopMode) {
@@ -261,13 +262,13 @@ void MoveBetweenPoints::TickPingPong(bool byStep) {
 }
 
 void MoveBetweenPoints::Place() {
-    if (!m_movedRigidbogy) return;
+    if (!m_movedRigidbody) return;
     const float t = std::clamp(m_offset, 0.0f, 1.0f);
-    m_movedRigidbogy->MovePosition(glm::mix(m_currentPoint, m_targetPos, t));
+    m_movedRigidbody->MovePosition(glm::mix(m_currentPoint, m_targetPos, t));
     if (m_lookAtPoint && targetRot) {
-        Transform& body = m_movedRigidbogy->GetTransform();
+        Transform& body = m_movedRigidbody->GetTransform();
         const Quat q = Math::RotateTowards(body.Rotation(), *targetRot,
                                            m_rotationSpeed * 100.0f * Time::FixedDeltaTime());
-        m_movedRigidbogy->MoveRotation(q);
+        m_movedRigidbody->MoveRotation(q);
     }
 }

@@ -19,7 +19,7 @@ class MoveBetweenPoints : public Component {
 public:
     enum class Loop { None = 0, PingPong = 1, Circle = 2, Repeat = 3, PingPongByStep = 4 };
 
-    Ref<Rigidbody> m_movedRigidbogy;
+    Ref<Rigidbody> m_movedRigidbody;
     bool m_isUseRandomCar = false;
     /// Car templates a Repeat route respawns as; each carries RandomMovedCar and MoveTrigger.
     std::vector<std::shared_ptr<const Prefab>> m_movedRandomRigidbogy;

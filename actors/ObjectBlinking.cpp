@@ -6,7 +6,8 @@ REGISTER_TYPE(ObjectBlinking);
 
 void ObjectBlinking::Reflect(TypeBuilder<ObjectBlinking>& t) {
     t.Field("m_objects", &ObjectBlinking::m_objects)
-        .Field("m_blinlinkChance", &ObjectBlinking::m_blinlinkChance)
+        .Field("m_blinkingChance", &ObjectBlinking::m_blinkingChance)
+        .OldField("m_blinlinkChance", "m_blinkingChance")
         .Field("m_enableTimeMin", &ObjectBlinking::m_enableTimeMin)
         .Field("m_enableTimeMax", &ObjectBlinking::m_enableTimeMax)
         .Field("m_disableTimeMin", &ObjectBlinking::m_disableTimeMin)
@@ -18,7 +19,7 @@ void ObjectBlinking::Reflect(TypeBuilder<ObjectBlinking>& t) {
 
 void ObjectBlinking::Start() {
     Enable(false);
-    if (Random::Value() >= 1 - m_blinlinkChance) EnableObj();
+    if (Random::Value() >= 1 - m_blinkingChance) EnableObj();
 }
 
 void ObjectBlinking::Enable(bool isEnable) {

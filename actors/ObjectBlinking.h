@@ -10,7 +10,7 @@
 class ObjectBlinking : public Component {
 public:
     std::vector<Ref<SceneObject>> m_objects;
-    float m_blinlinkChance = 1;
+    float m_blinkingChance = 1;
     float m_enableTimeMin = 0.5f, m_enableTimeMax = 0.5f;   ///< seconds
     float m_disableTimeMin = 0.5f, m_disableTimeMax = 0.5f; ///< seconds
 

@@ -104,8 +104,8 @@ void Police::FixedUpdate() {
     PlaceOnArc();
 }
 
-void Police::Stop(SceneObject* finishPont) {
-    if (isCarStop || !finishPont) return;
+void Police::Stop(SceneObject* finishPoint) {
+    if (isCarStop || !finishPoint) return;
     isCarStop = true;
     isReady = false;
     SoundsMan::Play("car_finish");
@@ -115,7 +115,7 @@ void Police::Stop(SceneObject* finishPont) {
     if (!m_car) return;
     EffectProc* proc = EffectProc::GetProc(m_car.Get());
     proc->ClearEffects();
-    Transform& to = finishPont->GetTransform();
+    Transform& to = finishPoint->GetTransform();
     proc->AddEffect(
         std::make_unique<FxRotateQ>(m_car->GetTransform().Rotation(), to.Rotation(), false, 0.2f, true));
     proc->AddEffect(std::make_unique<FxMoveTo>(to.Position(), false, 0.2f, false));

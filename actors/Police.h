@@ -33,7 +33,7 @@ public:
     void StartCarMove();
     void LateStart();
     void SwitchLight();
-    void Stop(SceneObject* finishPont);
+    void Stop(SceneObject* finishPoint);
 
     void Awake() override;
     void FixedUpdate() override;

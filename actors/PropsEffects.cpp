@@ -15,7 +15,8 @@ REGISTER_TYPE(PropsEffects);
 void PropsEffects::Reflect(TypeBuilder<PropsEffects>& t) {
     t.Field("m_effectPower", &PropsEffects::m_effectPower)
         .Field("m_yRotatePower", &PropsEffects::m_yRotatePower)
-        .Field("m_dontCollde", &PropsEffects::m_dontCollde)
+        .Field("m_dontCollide", &PropsEffects::m_dontCollide)
+        .OldField("m_dontCollde", "m_dontCollide")
         .Field("m_useFx", &PropsEffects::m_useFx);
 }
 
@@ -28,7 +29,7 @@ void PropsEffects::OnTriggerEnter(Collider& other) {
     if (!car.CompareTag("Player") || isWorked) return;
     isWorked = true;
     SoundsMan::Play("prop_trigger");
-    if (m_dontCollde) GetSceneObject().SetTag("NoCollide");
+    if (m_dontCollide) GetSceneObject().SetTag("NoCollide");
 
     const Hero* hero = car.GetComponentInParent<Hero>();
     const Vec3 mv = hero ? hero->m_moveVector : Vec3(0);

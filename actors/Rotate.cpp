@@ -7,7 +7,8 @@
 REGISTER_TYPE(Rotate);
 
 void Rotate::Reflect(TypeBuilder<Rotate>& t) {
-    t.Field("m_movedRigidbogy", &Rotate::m_movedRigidbogy)
+    t.Field("m_movedRigidbody", &Rotate::m_movedRigidbody)
+        .OldField("m_movedRigidbogy", "m_movedRigidbody")
         .Field("RotateX", &Rotate::RotateX)
         .Field("RotateY", &Rotate::RotateY)
         .Field("RotateZ", &Rotate::RotateZ)
@@ -43,9 +44,9 @@ void Rotate::FixedUpdate() {
 
 void Rotate::EnableRagdoll() {
     m_isWorking = false;
-    if (m_movedRigidbogy) {
-        m_movedRigidbogy->SetKinematic(false);
-        m_movedRigidbogy->SetUseGravity(true);
+    if (m_movedRigidbody) {
+        m_movedRigidbody->SetKinematic(false);
+        m_movedRigidbody->SetUseGravity(true);
     }
     SetAll(m_objToDisable, false);
     SetAll(m_objToEnable, true);

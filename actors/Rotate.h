@@ -13,7 +13,7 @@ class MoveTrigger;
 /// body drops free and it shows its knocked-loose look.
 class Rotate : public Component {
 public:
-    Ref<Rigidbody> m_movedRigidbogy;
+    Ref<Rigidbody> m_movedRigidbody;
     float RotateX = 0, RotateY = 0, RotateZ = 0; ///< degrees per physics tick
     std::vector<Ref<MoveTrigger>> m_moveTriggers;
     std::vector<Ref<SceneObject>> m_objToDisable;

@@ -10,7 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/DataDir.h"
 #include "engine/services/Preferences.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "persistence/Stats.h"
@@ -65,7 +65,7 @@ inline std::unique_ptr<App> StartGameAtStage(int level, int stage, float seconds
 inline std::vector<int> ShippedStageCounts() {
     std::vector<int> stages;
     auto app = StartGameScene(1);
-    AssetCointainer* assets = AssetCointainer::Instance();
+    AssetContainer* assets = AssetContainer::Instance();
     for (int i = 0; assets && i < assets->LevelCount(); ++i) {
         std::string error;
         const auto level = assets->GetLevel(i, error);

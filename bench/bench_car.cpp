@@ -5,7 +5,7 @@
 #include "car/Hero.h"
 #include "engine/app/App.h"
 #include "engine/input/Input.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
@@ -21,7 +21,7 @@ constexpr float kPressX = 270, kPressY = 480; ///< clear of every button
 
 /// The level with the most scene objects among the shipped ones, by its number from 1.
 int HeaviestLevel(Scene& scene) {
-    AssetCointainer* assets = AssetCointainer::Instance();
+    AssetContainer* assets = AssetContainer::Instance();
     int best = 1;
     size_t most = 0;
     for (int i = 0; assets && i < assets->LevelCount(); ++i) {

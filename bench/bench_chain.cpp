@@ -30,7 +30,7 @@
 #include "ui/GameUI.h"
 #include "ui/UIProc.h"
 #include "ui/WndGameOver.h"
-#include "ui/wndGameWin.h"
+#include "ui/WndGameWin.h"
 
 #include <algorithm>
 #include <chrono>
@@ -251,7 +251,7 @@ public:
         Input::FeedKey(KeyCode::Return); // COLLECT
         Step();
         Steps(4 * kFps);
-        wndGameWin* win = UIProc::Instance()->m_wndGameWin.Get();
+        WndGameWin* win = UIProc::Instance()->m_wndGameWin.Get();
         const bool next = win && win->m_btnNext && win->m_btnNext->ActiveInHierarchy();
         const SceneObject* old = Game::Instance()->m_level.Get();
         KeyOnCycle(next ? KeyCode::Return : KeyCode::Escape);

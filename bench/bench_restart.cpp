@@ -10,7 +10,7 @@
 // another program in one does not count. Beside it, the old figure: each frame at its best of
 // three runs in one process, where every run after the first finds its templates built.
 #include "BenchGame.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "ui/UIProc.h"
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
         int levels = 0;
         {
             auto app = Playing(1, false);
-            levels = AssetCointainer::Instance() ? AssetCointainer::Instance()->LevelCount() : 0;
+            levels = AssetContainer::Instance() ? AssetContainer::Instance()->LevelCount() : 0;
         }
         std::map<std::string, Worst> first, old;
         for (int level = 1; level <= levels; ++level) {

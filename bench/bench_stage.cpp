@@ -19,7 +19,7 @@
 #include "car/Hero.h"
 #include "engine/app/App.h"
 #include "engine/input/Input.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"

@@ -42,13 +42,13 @@ json& LevelList(json& scene) {
             open.pop_back();
             if (node->contains("components"))
                 for (json& c : node->at("components"))
-                    if (c.value("type", "") == "AssetCointainer") return c.at("m_levels");
+                    if (c.value("type", "") == "AssetContainer") return c.at("m_levels");
             if (node->contains("children"))
                 for (json& child : node->at("children"))
                     open.push_back(&child);
         }
     }
-    throw std::runtime_error("no AssetCointainer in the game scene");
+    throw std::runtime_error("no AssetContainer in the game scene");
 }
 
 /// A copy of the shipped content whose scene lists `count` levels: the first `count` shipped

@@ -15,7 +15,7 @@
 #include "engine/services/Preferences.h"
 #include "engine/services/RemoteSettings.h"
 #include "game/AimBand.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
@@ -219,7 +219,7 @@ int WeighLevels(int fd) {
         std::fprintf(stderr, "arcpark: %s\n", error.c_str());
         return 3;
     }
-    const AssetCointainer* assets = AssetCointainer::Instance();
+    const AssetContainer* assets = AssetContainer::Instance();
     std::vector<int> weights;
     for (int i = 0; assets && i < assets->LevelCount(); ++i) {
         const auto prefab = assets->GetLevel(i, error);

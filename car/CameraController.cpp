@@ -12,7 +12,7 @@ REGISTER_TYPE(CameraController);
 void CameraController::Reflect(TypeBuilder<CameraController>& t) {
     t.Field("m_camOffset", &CameraController::m_camOffset)
         .Method("SetCamPerspective", &CameraController::SetCamPerspective)
-        .Method("SetCamOrtographic", &CameraController::SetCamOrtographic);
+        .Method("SetCamOrthographic", &CameraController::SetCamOrthographic);
 }
 
 void CameraController::Awake() {
@@ -43,7 +43,7 @@ void CameraController::SetCamPerspective() {
     if (m_camera) m_camera->SetOrthographic(false);
 }
 
-void CameraController::SetCamOrtographic() {
+void CameraController::SetCamOrthographic() {
     if (!m_camera) m_camera = GetComponent<Camera>();
     if (m_camera) m_camera->SetOrthographic(true);
 }

@@ -21,7 +21,7 @@ public:
     void SwitchCamPos(const Vec3& targetPos, const Quat& targetRotation);
     void SetCamTarget(Transform* target) { m_target = target; }
     void SetCamPerspective();
-    void SetCamOrtographic();
+    void SetCamOrthographic();
     void SetCamColor(const Color& color);
 
     void Awake() override;

@@ -3,7 +3,7 @@
 #include "car/LevelInPlay.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/AssetCointainer.h"
+#include "car/CarAssets.h"
 
 REGISTER_TYPE(DayNightMatSwitch);
 
@@ -23,17 +23,17 @@ void DayNightMatSwitch::Start() {
 }
 
 void DayNightMatSwitch::Apply(bool isNight) {
-    AssetCointainer* assets = AssetCointainer::Instance();
+    const CarAssets* assets = CarAssets::Current();
     if (m_useLocalMat && m_renderer) {
         auto mat = isNight ? m_nightMat : m_dayMat;
         if (mat) m_renderer->SetSharedMaterial(mat);
     }
     if (m_useCarMat && m_renderer && assets) {
-        auto mat = isNight ? assets->m_nigthCarMat : assets->m_dayCarMat;
+        auto mat = assets->CarMaterial(isNight);
         if (mat) m_renderer->SetSharedMaterial(mat);
     }
     if (m_useDayNightShader) {
-        auto shader = assets ? (isNight ? assets->m_nightShader : assets->m_dayShader) : nullptr;
+        auto shader = assets ? assets->CarShader(isNight) : nullptr;
         for (MeshRenderer* renderer : GetSceneObject().GetComponentsInChildren<MeshRenderer>()) {
             if (!renderer->Enabled()) continue;
             Material& mat = renderer->GetMaterial();

@@ -29,8 +29,10 @@ void Hero::Reflect(TypeBuilder<Hero>& t) {
         .Field("m_carSkin", &Hero::m_carSkin)
         .Field("m_startTrailsL", &Hero::m_startTrailsL)
         .Field("m_startTrailsR", &Hero::m_startTrailsR)
-        .Field("m_trurnTrailsL", &Hero::m_trurnTrailsL)
-        .Field("m_trurnTrailsR", &Hero::m_trurnTrailsR)
+        .Field("m_turnTrailsL", &Hero::m_turnTrailsL)
+        .OldField("m_trurnTrailsL", "m_turnTrailsL")
+        .Field("m_turnTrailsR", &Hero::m_turnTrailsR)
+        .OldField("m_trurnTrailsR", "m_turnTrailsR")
         .Field("m_driftParticles", &Hero::m_driftParticles)
         .Field("m_shotWaitTime", &Hero::m_shotWaitTime)
         .Field("m_cube", &Hero::m_cube)
@@ -70,8 +72,8 @@ void Hero::Awake() {
     }
     SetActive(m_startTrailsL, false);
     SetActive(m_startTrailsR, false);
-    SetActive(m_trurnTrailsL, false);
-    SetActive(m_trurnTrailsR, false);
+    SetActive(m_turnTrailsL, false);
+    SetActive(m_turnTrailsR, false);
     SetActive(m_driftParticles, false);
     proc = EffectProc::GetProc(&GetSceneObject());
     m_lastPos = GetTransform().Position();
@@ -130,8 +132,8 @@ void Hero::DetachStartTrails() {
 
 void Hero::DetachTurnTrails() {
     Transform* level = LevelTransform();
-    if (m_trurnTrailsL) m_trurnTrailsL->GetTransform().SetParent(level, true);
-    if (m_trurnTrailsR) m_trurnTrailsR->GetTransform().SetParent(level, true);
+    if (m_turnTrailsL) m_turnTrailsL->GetTransform().SetParent(level, true);
+    if (m_turnTrailsR) m_turnTrailsR->GetTransform().SetParent(level, true);
 }
 
 Gradient Hero::GetAlphaKeys(Gradient gradient, float k) {
@@ -145,7 +147,7 @@ Gradient Hero::GetAlphaKeys(Gradient gradient, float k) {
 void Hero::EnableTurnTrails() {
     const float a = std::fabs(m_shotAngleFactor);
     if (a <= kSharpBend) return;
-    const Ref<SceneObject>& trail = m_shotAngleFactor > 0 ? m_trurnTrailsL : m_trurnTrailsR;
+    const Ref<SceneObject>& trail = m_shotAngleFactor > 0 ? m_turnTrailsL : m_turnTrailsR;
     if (!trail) return;
     trail->SetActive(true);
     if (TrailRenderer* renderer = trail->GetComponent<TrailRenderer>())
@@ -182,13 +184,13 @@ void Hero::RotateHeroOnStop(float time, bool useFinishRotate) {
     if (proc) proc->AddEffect(std::make_unique<FxRotateQ>(body.Rotation(), target, false, time, true));
 }
 
-void Hero::Stop(Transform* finishPont, bool isDrift) {
+void Hero::Stop(Transform* finishPoint, bool isDrift) {
     if (isCarStop || m_isCrashed) return;
     isCarStop = true;
     if (m_animator) m_animator->Play("Stop");
     if (m_carSkin && m_carSkin->m_car) m_carSkin->m_car->StopLight(true);
     speed = 0;
-    Vec3 p = finishPont ? finishPont->Position() : GetTransform().Position();
+    Vec3 p = finishPoint ? finishPoint->Position() : GetTransform().Position();
     const float t = isDrift ? 0.4f : 0.2f;
     if (m_isLastPart) {
         RotateHeroOnStop(t, false);
@@ -286,8 +288,8 @@ Color Hero::GetCollidedColor(const SceneObject& obj, const Color& carColor) cons
 }
 
 void Hero::CarDamage(SceneObject& obj, const Vec3& moveVector) {
-    if (isColiided) return;
-    isColiided = true;
+    if (isCollided) return;
+    isCollided = true;
     if (!m_cube) return;
     const Vec3 p = obj.GetTransform().Position();
     const Color carColor = m_carSkin ? m_carSkin->GetCarColor() : Color::White();

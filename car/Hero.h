@@ -30,8 +30,8 @@ public:
     Ref<Animator> m_animator; ///< of the current skin model
     Ref<SceneObject> m_startTrailsL;
     Ref<SceneObject> m_startTrailsR;
-    Ref<SceneObject> m_trurnTrailsL;
-    Ref<SceneObject> m_trurnTrailsR;
+    Ref<SceneObject> m_turnTrailsL;
+    Ref<SceneObject> m_turnTrailsR;
     Ref<SceneObject> m_driftParticles;
     float lerpTime = 0; ///< the car's clock on its flight, in length units
     float speed = 10;   ///< clock rate: 40 while driving, 0 once stopped
@@ -56,7 +56,7 @@ public:
     Ref<SceneObject> m_cube; ///< debris template, kept switched off in the car
     bool isjump = false;
     float jumpTimer = 0; ///< seconds of hopping, summed over every ramp of the stage
-    bool isColiided = false;
+    bool isCollided = false;
     Ref<SceneObject> m_crashedOn; ///< what the crash came from, for debug lines and checks
 
     /// A bend sharper than this drifts and shows a turn trail.
@@ -83,7 +83,7 @@ public:
     void DetachTurnTrails();
     void DriftFx();
     void RotateHeroOnStop(float time, bool useFinishRotate);
-    void Stop(Transform* finishPont, bool isDrift);
+    void Stop(Transform* finishPoint, bool isDrift);
     void RotateHeroOnFinish();
     void FinishParkingFx(bool isLastPart);
     bool IsCarCrashed() const { return m_isCrashed; }

@@ -171,7 +171,7 @@ void ParabolaController::Start() {
 }
 
 void ParabolaController::Update() {
-    nextParbola = false;
+    nextParabola = false;
     if (!Animation || !parabolaFly) return;
     const float duration = parabolaFly->completeDuration;
     if (animationTime < duration) {
@@ -180,7 +180,7 @@ void ParabolaController::Update() {
         animationTime += Time::DeltaTime();
         parabolaFly->GetParabolaIndexAtTime(animationTime, after);
         GetTransform().SetPosition(parabolaFly->GetPositionAtTime(animationTime));
-        nextParbola = before != after;
+        nextParabola = before != after;
     } else {
         // A clock standing exactly on the duration ends too; otherwise it would never move again.
         Animation = false;

@@ -41,7 +41,7 @@ public:
     Ref<SceneObject> ParabolaRoot; ///< parent of the markers
     bool Autostart = false;
     bool Animation = false;
-    bool nextParbola = false; ///< true in the frame tick the self-animation moved on to the next arc
+    bool nextParabola = false; ///< true in the frame tick the self-animation moved on to the next arc
     float animationTime = FLT_MAX;
     std::optional<ParabolaFly> parabolaFly; ///< built when the component starts
 

@@ -6,7 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/data/Prefab.h"
 #include "engine/render/Animator.h"
-#include "game/AssetCointainer.h"
+#include "car/CarAssets.h"
 #include "persistence/Stats.h"
 
 REGISTER_TYPE(SkinChange);
@@ -31,9 +31,9 @@ void SkinChange::SetSkin(int skinNum) {
         GetScene().Destroy(&old);
         m_car = nullptr;
     }
-    AssetCointainer* assets = AssetCointainer::Instance();
-    if (!assets || !m_root || skinNum < 0 || static_cast<size_t>(skinNum) >= assets->m_skins.size()) return;
-    const auto& prefab = assets->m_skins[static_cast<size_t>(skinNum)].skinPrefab;
+    const CarAssets* assets = CarAssets::Current();
+    if (!assets || !m_root || skinNum < 0 || static_cast<size_t>(skinNum) >= assets->Skins().size()) return;
+    const auto& prefab = assets->Skins()[static_cast<size_t>(skinNum)].skinPrefab;
     if (!prefab) return;
     Transform& mount = m_root->GetTransform();
     SceneObject* model = prefab->Instantiate(mount.Position(), r, &mount);

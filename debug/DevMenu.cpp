@@ -7,7 +7,7 @@
 #include "persistence/Stats.h"
 #include "ui/GameUI.h"
 #include "ui/UIProc.h"
-#include "ui/wndGameWin.h"
+#include "ui/WndGameWin.h"
 
 #include <cstdint>
 

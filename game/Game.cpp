@@ -8,11 +8,11 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
 #include "persistence/Stats.h"
-#include "services/ADs.h"
+#include "services/Ads.h"
 #include "services/Analytics.h"
 #include "services/EventReporter.h"
 #include "services/SoundsMan.h"
@@ -81,10 +81,10 @@ void Game::HandDown() const {
 void Game::Start() {
     Application::SetTargetFrameRate(60);
     Ref<Game> self = this;
-    m_adShownListener = ADs::_AdShown.Add([self](bool rewarded) {
+    m_adShownListener = Ads::_AdShown.Add([self](bool rewarded) {
         if (self) self->AdShown(rewarded);
     });
-    m_adHiddenListener = ADs::_AdHidden.Add([self](bool rewarded) {
+    m_adHiddenListener = Ads::_AdHidden.Add([self](bool rewarded) {
         if (self) self->AdHidden(rewarded);
     });
     Restart(false);
@@ -98,12 +98,12 @@ void Game::OnDestroy() {
     Coin::Collected.Remove(m_coinListener);
     if (s_instance.Get() == this) LevelInPlay::Clear();
     // The lists outlive the scene: a reloaded scene's driver adds its own.
-    ADs::_AdShown.Remove(m_adShownListener);
-    ADs::_AdHidden.Remove(m_adHiddenListener);
+    Ads::_AdShown.Remove(m_adShownListener);
+    Ads::_AdHidden.Remove(m_adHiddenListener);
 }
 
 int Game::GetLevelNum(int level) const {
-    const AssetCointainer* assets = AssetCointainer::Instance();
+    const AssetContainer* assets = AssetContainer::Instance();
     int count = assets ? static_cast<int>(assets->m_levels.size()) : 0;
     if (count == 0) return -1;
     // A stored level below 1 (an edited save) wraps like any other instead of indexing before 0.
@@ -130,7 +130,7 @@ void Game::Update() {
 
 void Game::LoadLevel(int num) {
     int index = GetLevelNum(num);
-    const AssetCointainer* assets = AssetCointainer::Instance();
+    const AssetContainer* assets = AssetContainer::Instance();
     if (index < 0) {
         Log::Write("Game: no level template to load for level " + std::to_string(num));
         return;
@@ -240,11 +240,11 @@ void Game::onCancel() {
     if (m_levelController) m_levelController->SetTouchPos(Input::PointerPosition().x);
 }
 
-void Game::onStageCompl() {
+void Game::onStageComplete() {
     Stats& stats = Stats::Instance();
     int stage = m_levelController ? m_levelController->m_index : 0;
     Analytics::SendEvent("STAGE_COMPL", "level", stats.level(), "stage", stage, "global",
-                         SaturatingAdd(stats.gloabalLevel(), stage));
+                         SaturatingAdd(stats.globalLevel(), stage));
 }
 
 void Game::onFinish() {
@@ -262,7 +262,7 @@ void Game::onCrash() {
     Stats& stats = Stats::Instance();
     int stage = m_levelController ? m_levelController->m_index : 0;
     Analytics::SendEvent("STAGE_FAIL", "level", stats.level(), "stage", stage, "global",
-                         SaturatingAdd(stats.gloabalLevel(), stage));
+                         SaturatingAdd(stats.globalLevel(), stage));
     EventReporter::SendEvent("level_finish", "level", stats.level(), "result", "lose");
     Analytics::SendEvent("LEVEL_FAIL", "level", stats.level(), "stage", stage);
     if (m_levelController) m_levelController->Crash();
@@ -296,7 +296,7 @@ void Game::AdvanceLevel() {
     stats.level(SaturatingAdd(stats.level(), 1));
     stats.restarts(0);
     int stages = m_levelController ? m_levelController->GetLevelParts() : 0;
-    stats.gloabalLevel(SaturatingAdd(stats.gloabalLevel(), stages));
+    stats.globalLevel(SaturatingAdd(stats.globalLevel(), stages));
 }
 
 int Game::GetCompletedFactor() const {

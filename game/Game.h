@@ -41,7 +41,7 @@ public:
     /// The press ended without a release (the system took the touch, the pointer was lost):
     /// nothing is launched, the aim goes back to its rest and the stage stays ready.
     void onCancel();
-    void onStageCompl();
+    void onStageComplete();
     void onFinish();
     void onCrash();
     void onGameOver();
@@ -52,7 +52,7 @@ public:
     int GetCoinsPerCollect() const { return m_coinPerCollect; }
     /// Percentage of the level's stages passed.
     int GetCompletedFactor() const;
-    bool IsGamover() const { return m_gameOver; }
+    bool IsGameOver() const { return m_gameOver; }
     void SetCarSkin(int skinNum);
     void AdShown(bool rewarded);
     void AdHidden(bool rewarded);

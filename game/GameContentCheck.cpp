@@ -1,16 +1,16 @@
 #include "game/GameContentCheck.h"
 
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
 
 void GameContentCheck::Run(const Scene& scene, std::vector<std::string>& problems) {
-    const AssetCointainer* assets = scene.FindObjectOfType<AssetCointainer>(true);
+    const AssetContainer* assets = scene.FindObjectOfType<AssetContainer>(true);
     if (!assets) {
-        problems.push_back("the game scene has no AssetCointainer, so it has no levels");
+        problems.push_back("the game scene has no AssetContainer, so it has no levels");
         return;
     }
-    const std::string owner = "AssetCointainer on '" + assets->GetSceneObject().Name() + "'";
+    const std::string owner = "AssetContainer on '" + assets->GetSceneObject().Name() + "'";
     if (!assets->m_hero) problems.push_back(owner + ": m_hero: no car template");
     if (assets->m_levels.empty()) problems.push_back(owner + ": m_levels: no level templates");
     for (size_t i = 0; i < assets->m_levels.size(); ++i) {

@@ -64,7 +64,7 @@ void LevelController::Start() {
     current->SpawnHero();
     current->SetPos();
     if (CameraController* cam = CameraController::Instance())
-        cam->SetCamPos(current->GetCamPosition(), current->GetCamRotaation());
+        cam->SetCamPos(current->GetCamPosition(), current->GetCamRotation());
     LevelStarted.Raise(m_index);
     for (int i = 0; i < count; ++i) {
         LevelPart* p = Part(i);
@@ -136,7 +136,7 @@ void LevelController::NextPart() {
     Stats& stats = Stats::Instance();
     stats.scores(stats.scores() + 1);
     StagePassed.Raise(stats.scores(), m_index + 1);
-    if (game) game->onStageCompl();
+    if (game) game->onStageComplete();
 
     const int count = GetLevelParts();
     if (m_index + 1 >= count) {
@@ -155,7 +155,7 @@ void LevelController::NextPart() {
     LevelPart* next = Part(m_index + 1);
     if (CameraController* cam = CameraController::Instance()) {
         Vec3 position = m_isOneCar ? next->GetCamPosition() : next->m_ballPoint->Position();
-        cam->SwitchCamPos(position, next->GetCamRotaation());
+        cam->SwitchCamPos(position, next->GetCamRotation());
         cam->SetCamTarget(next->m_target ? &next->m_target->GetTransform() : nullptr);
     }
     ++m_index;

@@ -8,7 +8,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LineHeight.h"
@@ -67,7 +67,7 @@ void LevelPart::Awake() {
 void LevelPart::SpawnHero() {
     if (m_hero) GetScene().Destroy(&m_hero->GetSceneObject());
     m_hero = nullptr;
-    AssetCointainer* assets = AssetCointainer::Instance();
+    AssetContainer* assets = AssetContainer::Instance();
     Transform* start = WayPoint(0);
     if (!assets || !assets->m_hero || !start) return;
     SceneObject* car = assets->m_hero->Instantiate(start->Position(), Math::Identity(), &GetTransform());
@@ -110,9 +110,9 @@ void LevelPart::SetSkin(int skinNum) {
     if (m_hero && m_hero->m_carSkin) m_hero->m_carSkin->SetSkin(skinNum);
 }
 
-void LevelPart::ShowPart(bool isShow, bool isTargetrShow) {
+void LevelPart::ShowPart(bool isShow, bool isTargetShow) {
     GetSceneObject().SetActive(isShow);
-    if (m_target) m_target->GetSceneObject().SetActive(isTargetrShow);
+    if (m_target) m_target->GetSceneObject().SetActive(isTargetShow);
     Invoke("StartMovedObjects", m_movedObjectStartDelay);
 }
 
@@ -238,8 +238,8 @@ void LevelPart::SetShotWay(bool useLerp) {
             flight->GetPositionAtTime(dur / static_cast<float>(m_shotPoints) * static_cast<float>(i)));
         marker->UpdateRay();
         mt.SetPosition(mt.Position() + Vec3(0, 0.5f, 0));
-        bool hop = marker->m_isOnTraplin;
-        if (marker->m_isOnTraplin) {
+        bool hop = marker->m_isOnTrampoline;
+        if (marker->m_isOnTrampoline) {
             m_isTramplin = true;
             Vec3 p = mt.Position();
             float first = m_shotWay[0] ? m_shotWay[0]->GetTransform().Position().y : 0.0f;
@@ -266,7 +266,7 @@ void LevelPart::HeroShot(bool isLastPart) {
 
 void LevelPart::ShowConfetti(bool isLong) {
     if (!isLong || m_confetti) return;
-    AssetCointainer* assets = AssetCointainer::Instance();
+    AssetContainer* assets = AssetContainer::Instance();
     if (assets && assets->m_confettiLong && m_target) {
         Transform& t = m_target->GetTransform();
         m_confetti = assets->m_confettiLong->Instantiate(t.Position(), t.Rotation(), &GetTransform());
@@ -276,7 +276,7 @@ void LevelPart::ShowConfetti(bool isLong) {
 
 void LevelPart::MakeShotWay() {
     if (!m_shotWay.empty()) return;
-    AssetCointainer* assets = AssetCointainer::Instance();
+    AssetContainer* assets = AssetContainer::Instance();
     if (!assets || !assets->m_line) return;
     for (int i = 0; i < m_shotPoints; ++i) {
         SceneObject* marker = assets->m_line->Instantiate(Vec3(-100), Math::Identity(), &GetTransform());
@@ -298,7 +298,7 @@ void LevelPart::SetIsLastPart(bool isLast) {
 Vec3 LevelPart::GetCamPosition() const {
     return m_camera ? m_camera->GetTransform().Position() : Vec3(0);
 }
-Quat LevelPart::GetCamRotaation() const {
+Quat LevelPart::GetCamRotation() const {
     return m_camera ? m_camera->GetTransform().Rotation() : Math::Identity();
 }
 Vec3 LevelPart::GetCarPosition() const {

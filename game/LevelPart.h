@@ -56,7 +56,7 @@ public:
     void SpawnHero();
     void SetPos();
     void SetSkin(int skinNum);
-    void ShowPart(bool isShow, bool isTargetrShow);
+    void ShowPart(bool isShow, bool isTargetShow);
     void StartMovedObjects();
     void StopMovedObjects();
     void SetPartActive();
@@ -81,7 +81,7 @@ public:
     Vec3 GetPartDirection() const;
     float GetRotationOffset() const;
     Vec3 GetCamPosition() const;
-    Quat GetCamRotaation() const;
+    Quat GetCamRotation() const;
     Transform* GetNextStartPoint() const { return m_ballPoint.Get(); }
     Vec3 GetCarPosition() const;
     Quat GetCarRotation() const;

@@ -1,7 +1,7 @@
 #include "game/LevelPreloader.h"
 
 #include "engine/core/Scene.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
 
@@ -94,7 +94,7 @@ void LevelPreloader::Prepare(const std::vector<int>& indices, Scene& scene, size
         if (m_removals.front().Step(objects)) m_removals.erase(m_removals.begin());
         return;
     }
-    const AssetCointainer* assets = AssetCointainer::Instance();
+    const AssetContainer* assets = AssetContainer::Instance();
     for (int index : indices) {
         if (std::any_of(m_copies.begin(), m_copies.end(), [&](const Copy& c) { return c.index == index; }))
             continue;

@@ -22,11 +22,11 @@ void LineHeight::UpdateRay() {
     constexpr float kRayLength = 5.0f;
     Vec3 p = GetTransform().Position();
     auto hit = Physics::Raycast(Vec3(p.x, m_rayHeight, p.z), Vec3(0, -1, 0), kRayLength, kRamps.Bits());
-    m_isOnTraplin = false;
+    m_isOnTrampoline = false;
     if (!hit) {
         y = 0;
     } else if (hit->object && hit->object->CompareTag("TramplinBound")) {
-        m_isOnTraplin = true;
+        m_isOnTrampoline = true;
         y = m_rayHeight - hit->distance + m_pointHeight;
     }
 }

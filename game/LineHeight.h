@@ -9,7 +9,7 @@
 /// and how high the ramp's surface is there.
 class LineHeight : public Component {
 public:
-    bool m_isOnTraplin = false;
+    bool m_isOnTrampoline = false;
     float y = 0; ///< ramp surface height under the marker plus m_pointHeight, from the last ramp hit
     Ref<MeshRenderer> m_meshRenderer;
     float m_rayHeight = 5.0f;   ///< world height the ray starts from

@@ -25,10 +25,10 @@ int PlayerProgress::level() const {
 void PlayerProgress::level(int value) {
     Preferences::SetInt("curr_level", value);
 }
-int PlayerProgress::gloabalLevel() const {
+int PlayerProgress::globalLevel() const {
     return Preferences::GetInt("global_level", 1);
 }
-void PlayerProgress::gloabalLevel(int value) {
+void PlayerProgress::globalLevel(int value) {
     Preferences::SetInt("global_level", value);
 }
 int PlayerProgress::coins() const {

@@ -24,8 +24,8 @@ public:
     // Persisted properties; a getter reads the stored value or the default.
     int level() const;
     void level(int value);
-    int gloabalLevel() const;
-    void gloabalLevel(int value);
+    int globalLevel() const;
+    void globalLevel(int value);
     int coins() const;
     /// Never stores fewer than 0 coins.
     void coins(int value);

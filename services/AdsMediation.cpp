@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/services/AdNetwork.h"
 #include "persistence/CoreConfig.h"
-#include "services/ADs.h"
+#include "services/Ads.h"
 #include "services/TimerCall.h"
 
 #include <vector>
@@ -44,7 +44,7 @@ void AdsMediation::Init(ADType adType, bool showBannerAuto) {
     if (_initialized) return;
     _adTypes = adType;
     _initialized = true;
-    _showBanneAuto = showBannerAuto;
+    _showBannerAuto = showBannerAuto;
     _interstitialAdUnitId = CoreConfig::InterstitialAdUnitId();
     _rewardedAdUnitId = CoreConfig::RewardedAdUnitId();
     _bannerAdUnitId = CoreConfig::BannerAdUnitId();
@@ -77,7 +77,7 @@ void AdsMediation::OnSdkInitializedEvent(const AdSdkConfiguration& config) {
     Sdk().SetHasUserConsent(true);
     if (Uses(_adTypes, ADType::Rewarded)) Cache(ADType::Rewarded);
     if (Uses(_adTypes, ADType::Interstitial)) Cache(ADType::Interstitial);
-    if (_showBanneAuto && Uses(_adTypes, ADType::Banner)) ShowBanner(false);
+    if (_showBannerAuto && Uses(_adTypes, ADType::Banner)) ShowBanner(false);
 }
 
 void AdsMediation::Cache(ADType adType) {
@@ -150,14 +150,14 @@ void AdsMediation::InterstitialFailedToDisplay(const std::string& adUnitId, int 
 
 void AdsMediation::OnInterstitialDismissed(const std::string& adUnitId) {
     Log::WriteDeveloper("Interst Dismissed !! [!]" + Unit(adUnitId));
-    ADs::onInterstitialHidden();
+    Ads::onInterstitialHidden();
     Cache(ADType::Interstitial);
 }
 
 void AdsMediation::OnInterstitialDisplayed(const std::string& adUnitId) {
     Log::WriteDeveloper("Interst Show Success " + Unit(adUnitId));
-    ADs::onInterstitialCompleted(adUnitId);
-    ADs::onInterstitialShown();
+    Ads::onInterstitialCompleted(adUnitId);
+    Ads::onInterstitialShown();
     Cache(ADType::Interstitial);
 }
 
@@ -168,10 +168,10 @@ void AdsMediation::OnRewardedAdLoaded(const std::string& adUnitId) {
 void AdsMediation::RewardedVideoAdClosedEvent(const std::string& adUnitId) {
     Log::WriteDeveloper("REW Closed " + Unit(adUnitId));
     if (_rewardedFinished) {
-        ADs::onRewardedClosed(adUnitId, 0);
+        Ads::onRewardedClosed(adUnitId, 0);
         _rewardedFinished = false;
     }
-    ADs::onRewardedHidden();
+    Ads::onRewardedHidden();
     Cache(ADType::Rewarded);
 }
 
@@ -189,16 +189,16 @@ void AdsMediation::OnRewardedAdFailedToDisplay(const std::string& adUnitId, int)
 void AdsMediation::OnRewardedAdReceivedReward(const std::string& adUnitId, const AdReward& reward) {
     Log::WriteDeveloper("REW " + Unit(adUnitId) + " > " + reward.ToString());
     _rewardedFinished = true;
-    ADs::onRewardedCompleted(adUnitId);
+    Ads::onRewardedCompleted(adUnitId);
 }
 
 void AdsMediation::OnRewardedAdDisplayedEvent(const std::string& adUnitId) {
     Log::WriteDeveloper("REW SHOWN " + Unit(adUnitId));
-    ADs::onRewardedShown();
+    Ads::onRewardedShown();
 }
 
 void AdsMediation::OnBannerAdLoadedEvent(const std::string& adUnitId) {
-    ADs::onBannerLoaded(adUnitId);
+    Ads::onBannerLoaded(adUnitId);
 }
 
 void AdsMediation::OnBannerAdLoadFailedEvent(const std::string& adUnitId, int errorCode) {
@@ -215,7 +215,7 @@ void AdsMediation::Reset() {
     s.network = nullptr;
     _initialized = _initializedCore = _rewardedFinished = _bannerCreated = false;
     _rewardedFailed = _interstitialFailed = false;
-    _showBanneAuto = true;
+    _showBannerAuto = true;
     _adTypes = ADType::All;
     _interstitialAdUnitId.clear();
     _rewardedAdUnitId.clear();

@@ -10,7 +10,7 @@ struct AdSdkConfiguration;
 
 /// The bridge to the ad mediation SDK: initialises it, keeps one interstitial and one rewarded
 /// video loaded, retries failed loads every 2 s, creates the banner, and turns the SDK's
-/// callbacks into calls on `ADs`.
+/// callbacks into calls on `Ads`.
 class AdsMediation {
 public:
     static void Init(ADType adType, bool showBannerAuto);
@@ -44,7 +44,7 @@ public:
     static inline ADType _adTypes = ADType::All;
     static inline bool _rewardedFinished = false;
     static inline bool _bannerCreated = false;
-    static inline bool _showBanneAuto = true;
+    static inline bool _showBannerAuto = true;
     static inline bool _rewardedFailed = false;
     static inline bool _interstitialFailed = false;
     static inline std::string _interstitialAdUnitId;

@@ -21,7 +21,8 @@ void BuyItemButton::Reflect(TypeBuilder<BuyItemButton>& t) {
         .Field("m_lockIcon", &BuyItemButton::m_lockIcon)
         .Field("m_lockedBack", &BuyItemButton::m_lockedBack)
         .Field("m_unlockedBack", &BuyItemButton::m_unlockedBack)
-        .Field("m_enanledColor", &BuyItemButton::m_enanledColor)
+        .Field("m_enabledColor", &BuyItemButton::m_enabledColor)
+        .OldField("m_enanledColor", "m_enabledColor")
         .Field("m_disabledColor", &BuyItemButton::m_disabledColor)
         .Field("m_itemScale", &BuyItemButton::m_itemScale)
         .Field("m_itemAngleX", &BuyItemButton::m_itemAngleX)
@@ -55,7 +56,7 @@ void BuyItemButton::UpdateButton() {
         // A car that can be chosen looks so, owned or not.
         const bool choosable = WndShopMenu::TheEconomy().CanChoose(m_price, m_isOpened);
         if (auto* image = m_lockedBack->GetComponent<Image>())
-            image->SetColor(choosable ? m_enanledColor : m_disabledColor);
+            image->SetColor(choosable ? m_enabledColor : m_disabledColor);
         m_lockedBack->SetActive(!m_isOpened);
     }
     if (m_unlockedBack) m_unlockedBack->SetActive(m_isOpened);

@@ -26,7 +26,7 @@ public:
     Ref<SceneObject> m_lockIcon;
     Ref<SceneObject> m_lockedBack;
     Ref<SceneObject> m_unlockedBack;
-    Color m_enanledColor = Color::White();
+    Color m_enabledColor = Color::White();
     Color m_disabledColor{0.5f, 0.5f, 0.5f, 1};
     float m_itemScale = 60;
     float m_itemAngleX = 20;       ///< degrees

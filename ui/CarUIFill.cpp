@@ -1,7 +1,7 @@
 #include "ui/CarUIFill.h"
 
 #include "engine/render/Material.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 
 REGISTER_TYPE(CarUIFill);
 
@@ -25,7 +25,7 @@ void CarUIFill::FindMeshes() {
 
 void CarUIFill::GetPosition(bool forced, bool isOpened) {
     FindMeshes();
-    AssetCointainer* assets = AssetCointainer::Instance();
+    AssetContainer* assets = AssetContainer::Instance();
     float minY = m_fillMin ? m_fillMin->GetTransform().Position().y : 0;
     float maxY = m_fillMax ? m_fillMax->GetTransform().Position().y : 1;
     if (forced) {
@@ -60,9 +60,9 @@ void CarUIFill::SetMinMax(float min, float max) {
     }
 }
 
-void CarUIFill::UseSandartMaterial() {
+void CarUIFill::UseStandardMaterial() {
     FindMeshes();
-    AssetCointainer* assets = AssetCointainer::Instance();
+    AssetContainer* assets = AssetContainer::Instance();
     if (!assets || !assets->m_dayShader) return;
     for (auto& r : m_mesh) {
         if (r) r->GetMaterial().SetShader(assets->m_dayShader);

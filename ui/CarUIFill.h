@@ -23,7 +23,7 @@ public:
     void SetCarFill(float fillFactor, bool forced, bool isOpened);
     void GetPosition(bool forced, bool isOpened);
     void SetMinMax(float min, float max);
-    void UseSandartMaterial();
+    void UseStandardMaterial();
 
     void Start() override;
     static void Reflect(TypeBuilder<CarUIFill>& t);

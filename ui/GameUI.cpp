@@ -10,7 +10,7 @@
 #include "game/LevelController.h"
 #include "persistence/RemoteValues.h"
 #include "persistence/Stats.h"
-#include "ui/UiCheckPoint.h"
+#include "ui/UICheckPoint.h"
 
 #include <algorithm>
 
@@ -104,8 +104,8 @@ float GameUI::MarkerSide(int stages) const {
 void GameUI::UpdateLevelState(int currentLevel) {
     if (currentLevel == 0) NewProgressBar();
     for (size_t i = 0; i < m_LevelCheckPoint.size(); ++i) {
-        UiCheckPoint* marker =
-            m_LevelCheckPoint[i] ? m_LevelCheckPoint[i]->GetComponent<UiCheckPoint>() : nullptr;
+        UICheckPoint* marker =
+            m_LevelCheckPoint[i] ? m_LevelCheckPoint[i]->GetComponent<UICheckPoint>() : nullptr;
         if (!marker) continue;
         const int stage = static_cast<int>(i);
         if (stage < currentLevel)

@@ -8,7 +8,7 @@
 #include "game/LevelController.h"
 #include "persistence/RemoteValues.h"
 #include "persistence/Stats.h"
-#include "services/ADs.h"
+#include "services/Ads.h"
 #include "services/Analytics.h"
 #include "services/EventReporter.h"
 #include "services/SocialSdkMan.h"
@@ -19,8 +19,8 @@
 #include "ui/WndMainMenu.h"
 #include "ui/WndRateUS.h"
 #include "ui/WndShopMenu.h"
-#include "ui/wndGameWin.h"
-#include "ui/wndMessage.h"
+#include "ui/WndGameWin.h"
+#include "ui/WndMessage.h"
 
 REGISTER_TYPE(UIProc);
 
@@ -130,7 +130,7 @@ void UIProc::Start() {
     Log::WriteDeveloper("DAY: " + std::to_string(Stats::Instance().DaysFromStart()));
     Analytics::Initialize();
     SocialSdkMan::Instance().InitSdk();
-    ADs::Init(ADType::All, true);
+    Ads::Init(ADType::All, true);
     float delay = Preferences::GetFloat("init_ads_delay", 1.0f);
     Invoke("InitADS", delay);
     Preferences::SetFloat("init_ads_delay", 0.1f);
@@ -142,7 +142,7 @@ void UIProc::Start() {
 
 void UIProc::InitADS() {
     bool showBanner = Stats::Instance().level() >= RemoteValues::BannerShowLevel();
-    ADs::Init(ADType::All, showBanner);
+    Ads::Init(ADType::All, showBanner);
     Log::WriteDeveloper(std::string("INIT ADS - Show BANNER = ") + TrueFalse(showBanner));
 }
 
@@ -158,7 +158,7 @@ void UIProc::ShowGameOver(bool canContinue, int scores) {
 }
 
 void UIProc::ShowWin(int level, int totalCoins) {
-    int itemsAmount = m_wndShop ? m_wndShop->GetItemAmout() : 0;
+    int itemsAmount = m_wndShop ? m_wndShop->GetItemAmount() : 0;
     int carPrice = m_wndShop ? m_wndShop->GetItemPrice() : 0;
     if (m_wndGameWin) m_wndGameWin->Show(level, totalCoins, itemsAmount, carPrice);
     if (m_gameUI) m_gameUI->HideSkipButton();
@@ -191,7 +191,7 @@ void UIProc::DebugOut(const std::string& str) {
 void UIProc::onClickContinue() {
     Analytics::SendEvent("CLICK_CONTINUE", "level", Stats::Instance().level());
     Ref<UIProc> self = this;
-    bool started = ADs::ShowRewardedVideo([self](int) {
+    bool started = Ads::ShowRewardedVideo([self](int) {
         if (!self) return;
         Analytics::SendEvent("REWARDED_OK_CLICK_CONTINUE", "level", Stats::Instance().level());
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "continue");
@@ -208,7 +208,7 @@ void UIProc::onClickContinue() {
 void UIProc::onClickSkipLevel() {
     Analytics::SendEvent("CLICK_SKIP", "level", Stats::Instance().level());
     Ref<UIProc> self = this;
-    ADs::ShowRewardedVideo([self](int) {
+    Ads::ShowRewardedVideo([self](int) {
         if (!self) return;
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "skip");
         if (self->m_wndGameWin) self->m_wndGameWin->Show(false);
@@ -228,7 +228,7 @@ void UIProc::onClickNext() {
     if (m_game) m_game->Restart(false);
     if (m_gameUI) m_gameUI->UpdateUI(Stats::Instance().scores());
     ShowMainMenu(true);
-    if (!ShowRateUS(false)) ADs::ShowInterstitialAuto();
+    if (!ShowRateUS(false)) Ads::ShowInterstitialAuto();
 }
 
 void UIProc::onClickRestart() {

@@ -18,8 +18,8 @@ class Window;
 class WndGameOver;
 class WndMainMenu;
 class WndRateUS;
-class wndGameWin;
-class wndMessage;
+class WndGameWin;
+class WndMessage;
 class WndShopMenu;
 
 /// The one user-interface controller: starts the services, opens the windows for the game flow,
@@ -35,10 +35,10 @@ public:
     Ref<Game> m_game;
     Ref<WndMainMenu> m_mainMenu;
     Ref<WndGameOver> m_wndGameOver;
-    Ref<wndGameWin> m_wndGameWin;
+    Ref<WndGameWin> m_wndGameWin;
     Ref<WndShopMenu> m_wndShop;
     Ref<WndRateUS> m_wndRateUS;
-    Ref<wndMessage> m_msg;
+    Ref<WndMessage> m_msg;
     Ref<SceneObject> m_devMenu;
     Ref<BannerCover> m_bannerCover;
     int m_txtDebugLines = 0;

@@ -5,7 +5,7 @@
 #include "engine/core/Time.h"
 #include "game/Game.h"
 #include "persistence/Stats.h"
-#include "services/ADs.h"
+#include "services/Ads.h"
 #include "services/Analytics.h"
 
 REGISTER_TYPE(WndGameOver);
@@ -36,7 +36,7 @@ void WndGameOver::Show(bool canContinue, int scores) {
         Game* game = Game::Instance();
         m_txtCompleted->SetText("COMPLETED " + std::to_string(game ? game->GetCompletedFactor() : 0) + " %");
     }
-    bool offer = canContinue && ADs::HasRewardedVideo();
+    bool offer = canContinue && Ads::HasRewardedVideo();
     if (m_restart) m_restart->SetActive(!offer);
     if (m_continue) m_continue->SetActive(offer);
     if (m_noThanks) m_noThanks->SetActive(false);
@@ -69,7 +69,7 @@ void WndGameOver::onClickContinueCancel() {
 }
 
 void WndGameOver::CancelContinueInt() {
-    ADs::ShowInterstitialAuto();
+    Ads::ShowInterstitialAuto();
     DisableContinue();
 }
 

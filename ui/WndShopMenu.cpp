@@ -7,11 +7,11 @@
 #include "engine/core/Random.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/ui/EventSystem.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "persistence/Stats.h"
-#include "services/ADs.h"
+#include "services/Ads.h"
 #include "services/Analytics.h"
 #include "services/EventReporter.h"
 #include "ui/BuyItemButton.h"
@@ -58,7 +58,7 @@ void ClearSelection() {
 } // namespace
 
 int WndShopMenu::SkinCount() {
-    AssetCointainer* assets = AssetCointainer::Instance();
+    AssetContainer* assets = AssetContainer::Instance();
     return assets ? static_cast<int>(assets->m_skins.size()) : 0;
 }
 
@@ -103,7 +103,7 @@ int WndShopMenu::GetRandomLockedCarIndex() {
 
 int WndShopMenu::GetItemPrice() const {
     const int skin = Stats::Instance().SkinToOpen();
-    if (skin < 0 || skin >= GetItemAmout()) return 0;
+    if (skin < 0 || skin >= GetItemAmount()) return 0;
     return m_bntItems[static_cast<size_t>(skin)].price;
 }
 
@@ -112,7 +112,7 @@ void WndShopMenu::onShowWnd() {
     GetShopMask();
     UpdateData();
     Analytics::SendEvent("SHOP_OPEN");
-    if (CameraController* cam = CameraController::Instance()) cam->SetCamOrtographic();
+    if (CameraController* cam = CameraController::Instance()) cam->SetCamOrthographic();
     if (m_shopLight) m_shopLight->SetActive(true);
     RenderSettings::SetAmbientLight(m_shopAmbientColor);
     RenderSettings::SetFogColor(m_shopFogColor);
@@ -143,7 +143,7 @@ void WndShopMenu::UpdateData() {
     const Economy economy = TheEconomy();
     GetShopMask();
     if (m_txtAdsToWatch) m_txtAdsToWatch->SetText(std::to_string(economy.VideosToFreeCar(FreeCarRule())));
-    AssetCointainer* assets = AssetCointainer::Instance();
+    AssetContainer* assets = AssetContainer::Instance();
     const int skin = stats.Skin();
     for (size_t i = 0; i < m_bntItems.size(); ++i) {
         BuyItemButton* button = m_bntItems[i].itemButton.Get();
@@ -185,7 +185,7 @@ void WndShopMenu::ShowFreeCar() {
 
 void WndShopMenu::OnClickRandomCarUnlock() {
     Ref<WndShopMenu> self = this;
-    const bool started = ADs::ShowRewardedVideo([self](int) {
+    const bool started = Ads::ShowRewardedVideo([self](int) {
         if (!self) return;
         Analytics::SendEvent("REWARDED_OK_RANDOM_CAR", "level", Stats::Instance().level());
         EventReporter::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "rand_car");
@@ -201,7 +201,7 @@ void WndShopMenu::OnClickRandomCarUnlock() {
 
 void WndShopMenu::OnClickCoinsRewarded() {
     Ref<WndShopMenu> self = this;
-    const bool started = ADs::ShowRewardedVideo([self](int) {
+    const bool started = Ads::ShowRewardedVideo([self](int) {
         if (!self) return;
         Economy economy = TheEconomy();
         const int coins = economy.RewardedCoins();

@@ -44,7 +44,7 @@ public:
     void UpdateData();
     /// A locked car the player cannot afford was tapped: tell them how far off it is.
     void ShowLockedHint(int coinsShort);
-    int GetItemAmout() const { return static_cast<int>(m_bntItems.size()); }
+    int GetItemAmount() const { return static_cast<int>(m_bntItems.size()); }
     /// Base price of the car the win window pays off next; 0 past the last slot.
     int GetItemPrice() const;
 

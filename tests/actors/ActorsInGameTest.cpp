@@ -12,7 +12,7 @@
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
-#include "ui/wndGameWin.h"
+#include "ui/WndGameWin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +86,7 @@ TEST_F(ActorsInGame, CoinsOnTheWayAreCountedOnceAndPaidByTheWin) {
     const int perCoin = Game::Instance()->m_coinPerCollect;
     EXPECT_EQ(Level().m_collectedCoins, 2 * perCoin);
     RunFor(1.5f);
-    auto* win = GetScene().Find("UI/GameWin")->GetComponent<wndGameWin>();
+    auto* win = GetScene().Find("UI/GameWin")->GetComponent<WndGameWin>();
     ASSERT_TRUE(win->GetSceneObject().ActiveInHierarchy());
     EXPECT_EQ(win->m_totalCoins, Game::Instance()->m_coinPerLevel + 2 * perCoin);
 }
@@ -103,7 +103,7 @@ TEST_F(ActorsInGame, ACrashIntoTrafficThrowsDebrisAndStartsThePolice) {
     ASSERT_FALSE(police.m_isOnTrajectory);
     // Press when the crossing car is about to reach the middle as the player's car gets there.
     while (
-        !(cross.m_moveForward && std::abs(cross.m_movedRigidbogy->GetTransform().Position().x + 5.5f) < 0.4f))
+        !(cross.m_moveForward && std::abs(cross.m_movedRigidbody->GetTransform().Position().x + 5.5f) < 0.4f))
         Frame();
     ShootStraight(0);
     // The crash holds the game still for a moment of real time; the game's own clock runs 0.8 s.
@@ -112,14 +112,14 @@ TEST_F(ActorsInGame, ACrashIntoTrafficThrowsDebrisAndStartsThePolice) {
     ASSERT_TRUE(car.m_isCrashed) << "hit the crossing car";
     EXPECT_TRUE(cross.isCrashed) << "its sensor felt the hit";
     EXPECT_TRUE(cross.m_alarmLight->ActiveSelf());
-    EXPECT_FALSE(cross.m_movedRigidbogy->IsKinematic());
-    EXPECT_TRUE(car.isColiided);
+    EXPECT_FALSE(cross.m_movedRigidbody->IsKinematic());
+    EXPECT_TRUE(car.isCollided);
     EXPECT_EQ(DebrisPieces(), 12u);
     EXPECT_TRUE(police.m_isOnTrajectory) << "the crash started the police";
     RunFor(1.0f);
     EXPECT_TRUE(police.isCarStop);
     EXPECT_TRUE(police.m_brakeLight->ActiveSelf());
-    EXPECT_TRUE(Game::Instance()->IsGamover());
+    EXPECT_TRUE(Game::Instance()->IsGameOver());
 }
 
 // A full bend on the first level runs the car into the building on its right. It crashes on the
@@ -131,7 +131,7 @@ TEST_F(ActorsInGame, ACarThatHitsABuildingBouncesOffItsSolidBox) {
     RunFor(1.0f);
     Hero& car = *Level().CurrentPart()->m_hero;
     ASSERT_TRUE(car.m_isCrashed);
-    EXPECT_TRUE(car.isColiided) << "the solid contact ran: debris";
+    EXPECT_TRUE(car.isCollided) << "the solid contact ran: debris";
     RunFor(3.0f);
     const BoxCollider* body = nullptr;
     for (BoxCollider* c : car.GetSceneObject().GetComponents<BoxCollider>())
@@ -161,7 +161,7 @@ TEST_F(ActorsInGame, ACarKnocksAConeOverAndDrivesOn) {
     // Press as the truck heads back across the far half of the road: the right lane stays clear.
     MoveBetweenPoints& cross =
         *Level().CurrentPart()->GetSceneObject().GetComponentInChildren<MoveBetweenPoints>();
-    while (cross.m_moveForward || cross.m_movedRigidbogy->GetTransform().Position().x > 0)
+    while (cross.m_moveForward || cross.m_movedRigidbody->GetTransform().Position().x > 0)
         Frame();
     Shoot(0, 230);
     RunFor(1.5f);

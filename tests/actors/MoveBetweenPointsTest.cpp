@@ -24,7 +24,7 @@ protected:
         body->AddComponent<BoxCollider>();
         m_sensor = body->AddComponent<MoveTrigger>();
         auto* mover = root->AddComponent<MoveBetweenPoints>();
-        mover->m_movedRigidbogy = rb;
+        mover->m_movedRigidbody = rb;
         mover->m_moveTriggers = {m_sensor};
         for (size_t i = 0; i < points.size(); ++i)
             mover->m_movePoints.emplace_back(Make(std::to_string(i), points[i], root));
@@ -33,7 +33,7 @@ protected:
         mover->m_alarmLight = m_alarm;
         return *mover;
     }
-    static Vec3 BodyPos(MoveBetweenPoints& m) { return m.m_movedRigidbogy->GetTransform().Position(); }
+    static Vec3 BodyPos(MoveBetweenPoints& m) { return m.m_movedRigidbody->GetTransform().Position(); }
 
     Ref<MoveTrigger> m_sensor;
     Ref<SceneObject> m_alarm;
@@ -94,13 +94,13 @@ TEST_F(Movers, RouteModesFollowTheirSegmentsInTime) {
         m.m_movePointsTime = c.times;
         m.m_moveForward = c.forward;
         m.m_isUseRandomCar = c.randomCarsWithoutTemplates;
-        const Rigidbody* body = m.m_movedRigidbogy.Get();
+        const Rigidbody* body = m.m_movedRigidbody.Get();
         Frame();
         const float t0 = Time::TimeSinceStart();
         for (const auto& [at, x] : c.xAt) {
             while (Time::TimeSinceStart() - t0 < at - 1e-4f)
                 Frame();
-            ASSERT_EQ(m.m_movedRigidbogy.Get(), body) << "the same body all along";
+            ASSERT_EQ(m.m_movedRigidbody.Get(), body) << "the same body all along";
             EXPECT_NEAR(BodyPos(m).x, x, 0.35f) << "at " << at << " s";
         }
         GetScene().Destroy(&m.GetSceneObject());
@@ -115,7 +115,7 @@ TEST_F(Movers, PingPongFacesItsForwardDirectionBothWays) {
     m.m_rotationSpeed = 100;
     for (float t = 0; t < 3; t += App::kHeadlessFrameTime) {
         Frame();
-        EXPECT_GT(m.m_movedRigidbogy->GetTransform().Forward().x, 0.99f) << "at " << t;
+        EXPECT_GT(m.m_movedRigidbody->GetTransform().Forward().x, 0.99f) << "at " << t;
     }
 }
 
@@ -129,13 +129,13 @@ TEST_F(Movers, RepeatWithRandomCarsRespawnsATemplateAndHidesAtTheWrap) {
     m.m_moveTime = 1;
     SceneObject* hidden = Make("Hidden", Vec3(0), &m.GetSceneObject());
     m.m_disabledOnRepeat = hidden;
-    SceneObject* first = &m.m_movedRigidbogy->GetSceneObject();
+    SceneObject* first = &m.m_movedRigidbody->GetSceneObject();
     Ref<SceneObject> firstRef(first);
 
-    while (m.m_movedRigidbogy && &m.m_movedRigidbogy->GetSceneObject() == first)
+    while (m.m_movedRigidbody && &m.m_movedRigidbody->GetSceneObject() == first)
         Frame();
     EXPECT_FALSE(hidden->ActiveSelf()) << "hidden at the jump back";
-    SceneObject& copy = m.m_movedRigidbogy->GetSceneObject();
+    SceneObject& copy = m.m_movedRigidbody->GetSceneObject();
     EXPECT_NE(copy.GetComponent<RandomMovedCar>(), nullptr);
     EXPECT_EQ(copy.GetTransform().Parent(), &m.GetTransform());
     EXPECT_NEAR(copy.GetTransform().Position().x, 0, 0.2f);
@@ -171,7 +171,7 @@ TEST_F(Movers, ALatchedSensorCrashesTheMoverOnEveryTick) {
     m_sensor->m_isEnableRagdoll = true;
     RunFor(0.05f);
     EXPECT_TRUE(m.isCrashed);
-    EXPECT_FALSE(m.m_movedRigidbogy->IsKinematic());
+    EXPECT_FALSE(m.m_movedRigidbody->IsKinematic());
     EXPECT_TRUE(m_alarm->ActiveSelf());
     const float y0 = BodyPos(m).y;
     // Whatever switches it on or turns its alarm off, the next tick crashes it again.

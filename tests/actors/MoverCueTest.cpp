@@ -20,7 +20,7 @@ protected:
         ASSERT_NE(car, nullptr);
         car->GetTransform().SetParent(&root->GetTransform());
         m_mover = root->AddComponent<MoveBetweenPoints>();
-        m_mover->m_movedRigidbogy = car->GetComponent<Rigidbody>();
+        m_mover->m_movedRigidbody = car->GetComponent<Rigidbody>();
         m_mover->m_movePoints = {Make("0", {0, 0, 0}, root), Make("1", {20, 0, 0}, root)};
         m_mover->LoopMode = MoveBetweenPoints::Loop::PingPong;
         m_mover->m_isWorking = false; // held from the start, as a start zone holds its cars
@@ -134,14 +134,14 @@ TEST_F(MoverCueInGame, HeldCarBlinksUntilThePlayerReachesItsStartZone) {
     EXPECT_GT(lit, 10) << "waiting, the car blinks";
     EXPECT_LT(lit, 80);
 
-    const Vec3 waitedAt = held.m_movedRigidbogy->GetTransform().Position();
+    const Vec3 waitedAt = held.m_movedRigidbody->GetTransform().Position();
     const float t = Time::TimeSinceStart();
     m_data.Write("shot.txt",
                  std::to_string(t + 0.2f) + " down 270 480\n" + std::to_string(t + 0.5f) + " up 270 480\n");
     std::string error;
     ASSERT_TRUE(Input::StartReplay((m_data.Path() / "shot.txt").string(), error)) << error;
     RunFor(2.0f);
-    EXPECT_GT(glm::length(held.m_movedRigidbogy->GetTransform().Position() - waitedAt), 1.0f)
+    EXPECT_GT(glm::length(held.m_movedRigidbody->GetTransform().Position() - waitedAt), 1.0f)
         << "the zone set the car off";
     for (int f = 0; f < 30; ++f) {
         RunFor(1.0f / 60);

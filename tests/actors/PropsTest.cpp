@@ -91,7 +91,7 @@ TEST_F(Props, ATiltingPropRetagsAndTurnsWithEffects) {
     o->SetTag("Prop");
     PropsEffects& prop = *o->AddComponent<PropsEffects>();
     prop.m_useFx = true;
-    prop.m_dontCollde = true;
+    prop.m_dontCollide = true;
     prop.m_effectPower = 30;
     Frame();
     prop.OnTriggerEnter(Other("Untagged"));
@@ -172,7 +172,7 @@ TEST_F(Props, TurningDecorDropsFreeWhenItsSensorIsHit) {
     SceneObject* sparks = Make("Sparks", Vec3(0), sign);
     SceneObject* mark = Make("Skid", Vec3(3, 0, 0));
     auto* rotate = sign->AddComponent<Rotate>();
-    rotate->m_movedRigidbogy = rb;
+    rotate->m_movedRigidbody = rb;
     rotate->RotateY = 2;
     rotate->m_moveTriggers = {sensor};
     rotate->m_objToDisable = {lamp};
@@ -211,7 +211,7 @@ TEST_F(Props, BlinkChancesDecideOnceAtStart) {
         SceneObject* arrow = Make("Arrow", Vec3(0), o);
         auto* objects = o->AddComponent<ObjectBlinking>();
         objects->m_objects = {arrow};
-        objects->m_blinlinkChance = i < n / 2 ? 1.0f : 0.0f;
+        objects->m_blinkingChance = i < n / 2 ? 1.0f : 0.0f;
         Frame();
         EXPECT_TRUE(lamp->ActiveSelf()) << "a light is on from the start";
         if (blink->proc) {

@@ -24,7 +24,7 @@ std::vector<std::string> ShippedLevelFiles() {
         nlohmann::json::parse(std::ifstream(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/scenes/game.json"));
     for (auto& o : scene["objects"]) {
         for (auto& c : o["components"]) {
-            if (c["type"] != "AssetCointainer") continue;
+            if (c["type"] != "AssetContainer") continue;
             for (auto& path : c["m_levels"])
                 files.push_back(path.get<std::string>());
         }
@@ -157,7 +157,7 @@ constexpr const char* kLuckyDoorLevel = R"({"name": "LuckyDoor",
         "components": [{"type": "BoxCollider", "size": [3, 6, 10]},
                        {"type": "BoxCollider", "isTrigger": true, "size": [3.1, 6, 10.1]}]},
        {"name": "Door", "components": [{"type": "MoveBetweenPoints", "LoopMode": "PingPong",
-          "m_movedRigidbogy": "Stage0/Door/Car", "m_moveTriggers": ["Stage0/Door/Car"],
+          "m_movedRigidbody": "Stage0/Door/Car", "m_moveTriggers": ["Stage0/Door/Car"],
           "m_movePoints": ["Stage0/Door/Points/0", "Stage0/Door/Points/1", "Stage0/Door/Points/2"],
           "m_movePointsTime": [1, 1, 0.3], "m_lookAtPoint": true, "m_rotationSpeed": 6}],
         "children": [
@@ -177,7 +177,7 @@ void WriteContentWithLevels(const TempDir& dir, const std::vector<std::string>& 
     auto scene = nlohmann::json::parse(std::ifstream(shipped / "scenes/game.json"));
     for (auto& o : scene["objects"])
         for (auto& c : o["components"])
-            if (c["type"] == "AssetCointainer") {
+            if (c["type"] == "AssetContainer") {
                 c["m_levels"] = nlohmann::json::array();
                 for (size_t i = 0; i < levels.size(); ++i)
                     c["m_levels"].push_back("levels/" + std::to_string(i + 1) + ".json");

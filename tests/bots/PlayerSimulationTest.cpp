@@ -106,7 +106,7 @@ TEST_F(PlayerSimulation, WithoutASolutionItSolvesFirstWithoutAShell) {
     auto scene = nlohmann::json::parse(std::ifstream(shipped / "scenes/game.json"));
     for (auto& o : scene["objects"])
         for (auto& c : o["components"])
-            if (c["type"] == "AssetCointainer") c["m_levels"] = {"levels/level_01.json"};
+            if (c["type"] == "AssetContainer") c["m_levels"] = {"levels/level_01.json"};
     content.Write("scenes/game.json", scene.dump());
 
     // Inside its own mount namespace every shell is /dev/null, which cannot run.

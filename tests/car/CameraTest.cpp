@@ -139,7 +139,7 @@ TEST(CameraController, SecondSwitchQueuesBehindTheFirstGlide) {
     EXPECT_NEAR(glm::distance(t.Position(), Vec3(10, 0, 20)), 0, 1e-3f);
     EXPECT_NEAR(std::abs(glm::dot(t.Rotation(), Math::Identity())), 1, 1e-4f);
 
-    cam->SetCamOrtographic();
+    cam->SetCamOrthographic();
     EXPECT_TRUE(o->GetComponent<Camera>()->Orthographic());
     cam->SetCamPerspective();
     EXPECT_FALSE(o->GetComponent<Camera>()->Orthographic());

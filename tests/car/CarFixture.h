@@ -7,7 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Prefab.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/GameSceneFixture.h"
 #include "services/SoundsMan.h"
 
@@ -34,7 +34,7 @@ protected:
         std::string error;
 
         SceneObject* assets = scene.CreateObject("Assets");
-        auto* container = assets->AddComponent<AssetCointainer>();
+        auto* container = assets->AddComponent<AssetContainer>();
         for (const char* path :
              {"prefabs/skins/skin_01.json", "prefabs/skins/skin_02.json", "prefabs/skins/skin_03.json"}) {
             Skin skin;

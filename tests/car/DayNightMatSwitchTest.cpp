@@ -3,7 +3,7 @@
 #include "car/DayNightMatSwitch.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Shader.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@ namespace {
 class DayNightLook : public ::testing::Test {
 protected:
     void SetUp() override {
-        AssetCointainer* assets = m_runner.GetScene().CreateObject("Assets")->AddComponent<AssetCointainer>();
+        AssetContainer* assets = m_runner.GetScene().CreateObject("Assets")->AddComponent<AssetContainer>();
         assets->m_dayCarMat = Named("day car");
-        assets->m_nigthCarMat = Named("night car");
+        assets->m_nightCarMat = Named("night car");
         assets->m_dayShader = Shader::Get(ShaderKind::Day);
         assets->m_nightShader = Shader::Get(ShaderKind::Night);
         m_object = m_runner.GetScene().CreateObject("House");

@@ -164,7 +164,7 @@ TEST_F(CarCrash, DebrisOfAnUnmarkedObjectTakesTheCarColour) {
     Collision hit;
     hit.object = wall;
     car.OnCollisionEnter(hit);
-    EXPECT_FALSE(car.isColiided) << "pass-through objects throw nothing";
+    EXPECT_FALSE(car.isCollided) << "pass-through objects throw nothing";
 }
 
 } // namespace
@@ -178,7 +178,7 @@ TEST_F(CarCrash, DrivingIntoALooseBodyThrowsDebrisThroughThePhysicsContacts) {
     crate->AddComponent<BoxCollider>();
     crate->AddComponent<Rigidbody>();
     car.Shot(0, false, false);
-    ASSERT_TRUE(RunUntil([&] { return car.isColiided; }, 1.0f)) << "the contact reached the car";
+    ASSERT_TRUE(RunUntil([&] { return car.isCollided; }, 1.0f)) << "the contact reached the car";
     size_t pieces = 0;
     for (const Transform* c : m_level->GetTransform().Children())
         pieces += c->GetSceneObject().Name() == car.m_cube->Name();

@@ -34,7 +34,7 @@ TEST_F(CarInGame, ACrashReachesTheGameDriverOnce) {
     Frame();
     car.OnTriggerEnter(*collider);
 
-    EXPECT_TRUE(Game::Instance()->IsGamover());
+    EXPECT_TRUE(Game::Instance()->IsGameOver());
     const auto names = Names("engine");
     EXPECT_EQ(std::count(names.begin(), names.end(), "STAGE_FAIL"), 1);
 }

@@ -52,8 +52,8 @@ TEST_F(CarDrive, BendSharperThanFifteenHundredthsDriftsAndSlidesLonger) {
         Hero& car = SpawnCar(Vec3(c.angle > 0 ? -4 : 4, 0, 0));
         car.Shot(c.angle, false, false);
         RunFor(0.45f); // launched, trails switched at 0.2 s after the drive began
-        EXPECT_EQ(car.m_trurnTrailsL->ActiveSelf(), c.leftTrail);
-        EXPECT_EQ(car.m_trurnTrailsR->ActiveSelf(), c.rightTrail);
+        EXPECT_EQ(car.m_turnTrailsL->ActiveSelf(), c.leftTrail);
+        EXPECT_EQ(car.m_turnTrailsR->ActiveSelf(), c.rightTrail);
         EXPECT_EQ(car.m_driftParticles->ActiveSelf(), c.drifts) << "drift smoke 0.1 s into the drive";
         const float yaw = car.m_car->GetTransform().LocalEulerAngles().y;
         if (!c.drifts) {
@@ -63,7 +63,7 @@ TEST_F(CarDrive, BendSharperThanFifteenHundredthsDriftsAndSlidesLonger) {
             EXPECT_GT(yaw, 180) << "the model yaws against a right-hand bend";
         }
         if (c.rightTrail) {
-            auto* trail = car.m_trurnTrailsR->GetComponent<TrailRenderer>();
+            auto* trail = car.m_turnTrailsR->GetComponent<TrailRenderer>();
             EXPECT_NEAR(trail->ColorGradient().AlphaKeys()[1].alpha, 0.25f * 1.5f, 1e-5f)
                 << "alpha key scaled by 3|a|";
         }

@@ -208,7 +208,7 @@ TEST_F(ParabolaFlight, NextParabolaFlagsTheTickThatChangesArc) {
     int flagged = 0;
     for (int i = 0; i < 200 && pc->Animation; ++i) {
         runner.StepFrame(0.02f);
-        if (pc->nextParbola) {
+        if (pc->nextParabola) {
             ++flagged;
             EXPECT_GT(pc->GetTransform().Position().x, 10.0f) << "already on the second arc";
         }

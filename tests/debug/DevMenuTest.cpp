@@ -9,7 +9,7 @@
 #include "game/LevelController.h"
 #include "ui/UIProc.h"
 #include "ui/WndShopMenu.h"
-#include "ui/wndGameWin.h"
+#include "ui/WndGameWin.h"
 
 #include <algorithm>
 

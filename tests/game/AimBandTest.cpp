@@ -28,7 +28,7 @@ std::vector<int> ShippedLevels() {
         nlohmann::json::parse(std::ifstream(std::string(ARCPARK_SOURCE_CONTENT_DIR) + "/scenes/game.json"));
     for (auto& o : scene["objects"])
         for (auto& c : o["components"])
-            if (c["type"] == "AssetCointainer")
+            if (c["type"] == "AssetContainer")
                 for (size_t i = 0; i < c["m_levels"].size(); ++i)
                     numbers.push_back(static_cast<int>(i) + 1);
     return numbers;

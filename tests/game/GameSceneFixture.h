@@ -11,7 +11,7 @@
 #include "engine/services/Preferences.h"
 #include "persistence/GameClock.h"
 #include "persistence/Stats.h"
-#include "services/ADs.h"
+#include "services/Ads.h"
 #include "services/LineFile.h"
 #include "services/SocialSdk.h"
 #include "services/SoundsMan.h"
@@ -54,7 +54,7 @@ protected:
         m_now = LocalTimePoint(2026, 3, 10, 10, 0, 0);
         GameClock::SetSource([this] { return m_now; });
         Stats::Reset();
-        ADs::Reset();
+        Ads::Reset();
         SocialSdk::Reset();
         Vibro::Reset();
         SoundsMan::MuteSFX(false);
@@ -71,7 +71,7 @@ protected:
         GameClock::SetSource(nullptr);
         Preferences::Close();
         DataDir::Set({});
-        ADs::Reset();
+        Ads::Reset();
     }
 
     /// Every event of one sink file ("main", "engine" or "reporter"), in the order written.

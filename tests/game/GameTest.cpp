@@ -7,14 +7,14 @@
 #include "effects/EffectProc.h"
 #include "engine/core/Time.h"
 #include "engine/services/SimulatedAdNetwork.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
 #include "ui/UIProc.h"
 #include "ui/Window.h"
 #include "ui/WndGameOver.h"
-#include "ui/wndGameWin.h"
+#include "ui/WndGameWin.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST_F(GameFlow, LevelNumbersWrapOverTheTemplates) {
     Start();
     Frame();
     // n templates in the scene: after the last level the first comes again.
-    const int n = static_cast<int>(AssetCointainer::Instance()->m_levels.size());
+    const int n = static_cast<int>(AssetContainer::Instance()->m_levels.size());
     ASSERT_GE(n, 3);
     const std::pair<int, int> cases[] = {{1, 0},         {2, 1},     {n, n - 1}, {n + 1, 0},
                                          {2 * n + 2, 1}, {0, n - 1}, {1 - n, 0}};
@@ -93,9 +93,9 @@ TEST_F(GameFlow, LevelNumbersWrapOverTheTemplates) {
 
 // An edited save at either end of the 32-bit range plays and wins without overflowing.
 TEST_F(GameFlow, StoredLevelsAtTheEndsOfTheRangeStayInRange) {
-    Stats::Instance().gloabalLevel(INT32_MAX);
+    Stats::Instance().globalLevel(INT32_MAX);
     StartAtLevel(INT32_MAX);
-    const int count = static_cast<int>(AssetCointainer::Instance()->m_levels.size());
+    const int count = static_cast<int>(AssetContainer::Instance()->m_levels.size());
     for (int level : {INT32_MIN, INT32_MIN + 1, INT32_MAX}) {
         int index = TheGame().GetLevelNum(level);
         EXPECT_TRUE(index >= 0 && index < count) << level << " plays template " << index;
@@ -103,13 +103,13 @@ TEST_F(GameFlow, StoredLevelsAtTheEndsOfTheRangeStayInRange) {
     EXPECT_TRUE(TheGame().m_levelController.Get()) << "a level is loaded";
     TheGame().onFinish();
     EXPECT_EQ(Stats::Instance().level(), INT32_MAX);
-    EXPECT_EQ(Stats::Instance().gloabalLevel(), INT32_MAX);
+    EXPECT_EQ(Stats::Instance().globalLevel(), INT32_MAX);
     TheGame().onSkip();
     EXPECT_EQ(Stats::Instance().level(), INT32_MAX);
 }
 
 TEST_F(GameFlow, ParkedStagesLeadToTheFinishWithTheStoredProgress) {
-    Stats::Instance().gloabalLevel(7);
+    Stats::Instance().globalLevel(7);
     StartAtLevel(2);
     Stats::Instance().restarts(2);
     ASSERT_EQ(Level().GetLevelParts(), 3);
@@ -143,13 +143,13 @@ TEST_F(GameFlow, ParkedStagesLeadToTheFinishWithTheStoredProgress) {
 
     Stats& stats = Stats::Instance();
     EXPECT_EQ(stats.level(), 3);
-    EXPECT_EQ(stats.gloabalLevel(), 10);
+    EXPECT_EQ(stats.globalLevel(), 10);
     EXPECT_EQ(stats.restarts(), 0);
     EXPECT_EQ(Last("main", "LEVEL_COMPL").params, nlohmann::json({{"level", "2"}, {"day", "0"}}));
     EXPECT_EQ(Last("reporter", "level_finish").params,
               nlohmann::json({{"level", 2}, {"result", "win"}, {"day", 0}}));
     ASSERT_TRUE(Visible("UI/GameWin"));
-    auto* win = GetScene().Find("UI/GameWin")->GetComponent<wndGameWin>();
+    auto* win = GetScene().Find("UI/GameWin")->GetComponent<WndGameWin>();
     EXPECT_EQ(win->m_txtComplete->GetText(), "LEVEL 2\nCOMPLETED!")
         << "the win window gets the level already reached and names the one completed";
     // The coins on the bent ways were driven through, and the win pays them with the level's own.
@@ -209,7 +209,7 @@ TEST_F(GameFlow, CrashSendsItsEventsInOrderAndEndsInGameOver) {
     RunFor(0.2f);
     ASSERT_TRUE(Car().m_isOnTrajectory);
     Car().Crash(Vec3(0), "Prop");
-    EXPECT_TRUE(TheGame().IsGamover());
+    EXPECT_TRUE(TheGame().IsGameOver());
     EXPECT_EQ(Haptics::RecentPulses().size(), 1u) << "the crash gives one light pulse";
 
     auto main = Names("main");
@@ -266,7 +266,7 @@ TEST_F(GameFlow, ContinueResumesAtTheCrashedStageWithEarlierCoins) {
     RunFor(0.1f);
     ASSERT_NE(&Level(), crashed) << "the level was loaded again";
     EXPECT_EQ(Level().m_index, 1);
-    EXPECT_FALSE(TheGame().IsGamover());
+    EXPECT_FALSE(TheGame().IsGameOver());
     EXPECT_EQ(LevelController::m_collectedCoinsTotal, earned);
     EXPECT_EQ(LevelController::passengers.size(), 1u);
     EXPECT_EQ(Stats::Instance().scores(), 1);
@@ -323,7 +323,7 @@ TEST_F(GameFlow, MissWithoutCrashEndsInGameOverAndRefusesFurtherShots) {
     ShootAndPark(Vec3(8, 0, 0));
     RunFor(0.8f);
     EXPECT_TRUE(Visible("UI/GameOver"));
-    EXPECT_FALSE(TheGame().IsGamover()) << "a miss is no crash";
+    EXPECT_FALSE(TheGame().IsGameOver()) << "a miss is no crash";
     EXPECT_EQ(Last("engine", "STAGE_FAIL").event, "") << "a miss sends no crash events";
     EXPECT_FALSE(Level().isReady);
     TheGame().onClick(false);
@@ -339,11 +339,11 @@ TEST_F(GameFlow, RestartCountsOnlyFromTheRestartButtonAndSkipResetsIt) {
     EXPECT_EQ(Stats::Instance().restarts(), 2);
     EXPECT_EQ(Last("engine", "LEVEL_START").params, nlohmann::json({{"level", 2}, {"day", 0}}));
 
-    Stats::Instance().gloabalLevel(5);
+    Stats::Instance().globalLevel(5);
     TheGame().onSkip();
     EXPECT_EQ(Last("engine", "LEVEL_SKIP").params, nlohmann::json({{"level", 2}, {"stage", 0}, {"day", 0}}));
     EXPECT_EQ(Stats::Instance().level(), 3);
-    EXPECT_EQ(Stats::Instance().gloabalLevel(), 8) << "grows by the skipped level's three stages";
+    EXPECT_EQ(Stats::Instance().globalLevel(), 8) << "grows by the skipped level's three stages";
     EXPECT_EQ(Stats::Instance().restarts(), 0);
     EXPECT_EQ(Last("engine", "LEVEL_START").params, nlohmann::json({{"level", 3}, {"day", 0}}));
 }
@@ -361,11 +361,11 @@ TEST_F(GameFlow, AdvertsMuteSoundAndHapticsThenRestoreTheStoredSettings) {
     StartAtLevel(1);
     Stats::Instance().muteSFX(false);
     Stats::Instance().muteVibro(true);
-    ADs::Notify(ADs::_AdShown, true);
+    Ads::Notify(Ads::_AdShown, true);
     EXPECT_TRUE(SoundsMan::IsMuted());
     EXPECT_FALSE(Haptics::IsEnabled());
     EXPECT_NE(UIProc::Instance()->m_txtDebug->GetText().find("AD SHOWN: True\n"), std::string::npos);
-    ADs::Notify(ADs::_AdHidden, true);
+    Ads::Notify(Ads::_AdHidden, true);
     EXPECT_FALSE(SoundsMan::IsMuted()) << "follows the stored setting";
     EXPECT_FALSE(Haptics::IsEnabled()) << "follows the stored setting, not the state before the advert";
     EXPECT_NE(UIProc::Instance()->m_txtDebug->GetText().find("AD HIDDEN: True\n"), std::string::npos);
@@ -394,7 +394,7 @@ TEST_F(GameReload, AdvertListenersStayOnePerDriverOverReloads) {
     AdNetwork::SetCurrent(std::make_unique<SimulatedAdNetwork>(s));
     Start();
     RunFor(1.0f);
-    const size_t shown = ADs::_AdShown.Count(), hidden = ADs::_AdHidden.Count();
+    const size_t shown = Ads::_AdShown.Count(), hidden = Ads::_AdHidden.Count();
     const size_t bannerLoaded = AdNetwork::Current().Events().OnBannerAdLoadedEvent.Count();
     ASSERT_EQ(shown, 1u);
     ASSERT_EQ(hidden, 1u);
@@ -409,14 +409,14 @@ TEST_F(GameReload, AdvertListenersStayOnePerDriverOverReloads) {
         EXPECT_EQ(DebugLines("FIRST launch: True"), 1) << "the scene was built again";
         UIProc::Instance()->RestartLevel();
         RunFor(0.3f);
-        EXPECT_EQ(ADs::_AdShown.Count(), shown);
-        EXPECT_EQ(ADs::_AdHidden.Count(), hidden);
+        EXPECT_EQ(Ads::_AdShown.Count(), shown);
+        EXPECT_EQ(Ads::_AdHidden.Count(), hidden);
         EXPECT_EQ(AdNetwork::Current().Events().OnBannerAdLoadedEvent.Count(), bannerLoaded);
     }
 
     Stats::Instance().muteSFX(false);
     auto& net = static_cast<SimulatedAdNetwork&>(AdNetwork::Current());
-    ASSERT_TRUE(ADs::ShowInterstitial());
+    ASSERT_TRUE(Ads::ShowInterstitial());
     Frame();
     ASSERT_TRUE(net.IsFullscreenAdOpen());
     EXPECT_EQ(DebugLines("AD SHOWN: False\n"), 1);

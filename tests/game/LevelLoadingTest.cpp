@@ -5,7 +5,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
 #include "engine/data/Content.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
@@ -45,7 +45,7 @@ using LevelLoading = GameScene;
 TEST_F(LevelLoading, StartUpBuildsOnlyTheStoredLevel) {
     Stats::Instance().level(2);
     Start();
-    const AssetCointainer& assets = *AssetCointainer::Instance();
+    const AssetContainer& assets = *AssetContainer::Instance();
     ASSERT_EQ(assets.LevelCount(), 30);
     for (const LazyPrefab& level : assets.m_levels)
         EXPECT_FALSE(level.IsLoaded()) << level.Path() << " read with the scene";
@@ -194,7 +194,7 @@ TEST_F(LevelLoading, TheWinWindowBuildsTheNextLevelOverManyFramesAndNextIsAlways
         Start();
         RunFor(1.0f);
         Game& game = *Game::Instance();
-        const LazyPrefab& sixth = AssetCointainer::Instance()->m_levels[5];
+        const LazyPrefab& sixth = AssetContainer::Instance()->m_levels[5];
         ASSERT_FALSE(sixth.IsLoaded());
         game.onFinish();
         int frames = 0;
@@ -219,7 +219,7 @@ TEST_F(LevelLoading, TheWinWindowBuildsTheNextLevelOverManyFramesAndNextIsAlways
         // NEXT from level 6 in the window's first frame: level 7 is not built yet.
         game.onFinish();
         Frame();
-        ASSERT_FALSE(AssetCointainer::Instance()->m_levels[6].IsLoaded());
+        ASSERT_FALSE(AssetContainer::Instance()->m_levels[6].IsLoaded());
         UIProc::Instance()->onClickNext();
         ASSERT_TRUE(game.m_level);
         EXPECT_EQ(game.m_level->Name(), "Level07");

@@ -37,13 +37,13 @@ protected:
 
 TEST_F(MarkerRays, FindRampsAndTheirHeight) {
     RayAt(0);
-    EXPECT_TRUE(m_marker->m_isOnTraplin);
+    EXPECT_TRUE(m_marker->m_isOnTrampoline);
     EXPECT_NEAR(m_marker->y, 1.0f + 0.2f, 1e-4f) << "surface height plus the point height";
     RayAt(10);
-    EXPECT_FALSE(m_marker->m_isOnTraplin);
+    EXPECT_FALSE(m_marker->m_isOnTrampoline);
     EXPECT_NEAR(m_marker->y, 1.2f, 1e-4f) << "another surface keeps the last ramp height";
     RayAt(20);
-    EXPECT_FALSE(m_marker->m_isOnTraplin) << "only the Raycast layer is looked at";
+    EXPECT_FALSE(m_marker->m_isOnTrampoline) << "only the Raycast layer is looked at";
     EXPECT_EQ(m_marker->y, 0) << "a ray that hits nothing";
     RayAt(0);
     m_marker->GetTransform().SetPosition(Vec3(30, 0, 0));

@@ -20,7 +20,7 @@ std::vector<std::string> LevelFiles() {
     const json scene = ReadContent("scenes/game.json");
     for (auto& o : scene["objects"])
         for (auto& c : o["components"])
-            if (c["type"] == "AssetCointainer")
+            if (c["type"] == "AssetContainer")
                 for (auto& path : c["m_levels"])
                     files.push_back(path.get<std::string>());
     return files;

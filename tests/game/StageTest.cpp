@@ -72,7 +72,7 @@ TEST_F(Stage, PreviewHopsOverTheRampAndTheCarIsToldSo) {
     const float first = markers[0]->GetTransform().Position().y;
     EXPECT_NEAR(first, 0.5f, 1e-4f) << "a marker on the flat road sits 0.5 above it";
     size_t i = 0;
-    while (i < markers.size() && !markers[i]->m_isOnTraplin) {
+    while (i < markers.size() && !markers[i]->m_isOnTrampoline) {
         EXPECT_FALSE(markers[i]->IsHopShown()) << "marker " << i << " is on the road before the ramp";
         ++i;
     }
@@ -83,7 +83,7 @@ TEST_F(Stage, PreviewHopsOverTheRampAndTheCarIsToldSo) {
     EXPECT_NE(hop.ToHex(), road.ToHex());
     EXPECT_GT(markers[i]->GetTransform().LocalScale().x, markers[0]->GetTransform().LocalScale().x);
     float h0 = 0;
-    for (; i < markers.size() && markers[i]->m_isOnTraplin; ++i) {
+    for (; i < markers.size() && markers[i]->m_isOnTrampoline; ++i) {
         h0 = markers[i]->GetTransform().Position().y;
         EXPECT_NEAR(h0, markers[i]->y + first, 1e-4f)
             << "on the ramp: its surface plus the first marker's height";
@@ -92,7 +92,7 @@ TEST_F(Stage, PreviewHopsOverTheRampAndTheCarIsToldSo) {
     }
     int lifted = 0;
     for (int k = 2; i < markers.size(); ++i, ++k) {
-        ASSERT_FALSE(markers[i]->m_isOnTraplin) << "one ramp only";
+        ASSERT_FALSE(markers[i]->m_isOnTrampoline) << "one ramp only";
         const float lift = std::max(0.0f, (h0 + 2) * std::sin(static_cast<float>(k) / 3.5f));
         EXPECT_NEAR(markers[i]->GetTransform().Position().y, 0.5f + lift, 1e-3f) << "marker " << i;
         EXPECT_EQ(markers[i]->IsHopShown(), lift > 0) << "the hop after the ramp stands out, marker " << i;

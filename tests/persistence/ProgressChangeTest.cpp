@@ -3,7 +3,7 @@
 #include "game/Game.h"
 #include "ui/UIProc.h"
 #include "ui/WndShopMenu.h"
-#include "ui/wndGameWin.h"
+#include "ui/WndGameWin.h"
 
 #include <algorithm>
 #include <csignal>
@@ -93,7 +93,7 @@ public:
         UIProc::Instance()->ShowWin(2, 30);
         RunFor(0.6f);
     }
-    wndGameWin& Win() { return *UIProc::Instance()->m_wndGameWin; }
+    WndGameWin& Win() { return *UIProc::Instance()->m_wndGameWin; }
     void TapAndWait(const Ref<SceneObject>& o, float seconds = 0.2f) {
         ASSERT_TRUE(o && o->ActiveInHierarchy()) << (o ? o->Name() : "missing") << " is not shown";
         Tap(*o);

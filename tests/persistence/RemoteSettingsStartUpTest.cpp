@@ -12,7 +12,7 @@
 #include "persistence/CoreConfig.h"
 #include "services/LineFile.h"
 #include "ui/UIProc.h"
-#include "ui/wndGameWin.h"
+#include "ui/WndGameWin.h"
 
 #include <algorithm>
 
@@ -128,7 +128,7 @@ class LaunchInProcess : public ::testing::Test {
 protected:
     void TearDown() override {
         Stats::Reset();
-        ADs::Reset();
+        Ads::Reset();
         Content::SetRoot(m_root);
         CoreConfig::Reload();
         DataDir::Set({});
@@ -137,7 +137,7 @@ protected:
     }
     int Launch(const std::string& content, const std::string& remote) {
         Stats::Reset();
-        ADs::Reset();
+        Ads::Reset();
         CoreConfig::Reload();
         // The run lasts until the answer has come, however long a loaded machine takes: no frame
         // or time limit. It ends on the main thread's next drain after the completed event; the
@@ -248,7 +248,7 @@ protected:
         const Vec2 shop = CentreOf(Obj("UI/MainMenu/Shop"));
         UIProc::Instance()->ShowWin(2, 30);
         RunFor(3.0f);
-        wndGameWin& win = *UIProc::Instance()->m_wndGameWin;
+        WndGameWin& win = *UIProc::Instance()->m_wndGameWin;
         const Vec2 collect = CentreOf(*win.m_btnCoins);
         const Vec2 noThanks = CentreOf(*win.m_btnNoThanks);
         win.Show(false);

@@ -17,7 +17,7 @@ TEST_F(ProgressStore, FreshInstallReadsEveryDefault) {
     };
     const Case ints[] = {
         {"level", s.level(), 1},
-        {"gloabalLevel", s.gloabalLevel(), 1},
+        {"globalLevel", s.globalLevel(), 1},
         {"coins", s.coins(), 0},
         {"bestScores", s.bestScores(), 0},
         {"Skin", s.Skin(), 0},
@@ -43,7 +43,7 @@ TEST_F(ProgressStore, FreshInstallReadsEveryDefault) {
 TEST_F(ProgressStore, PropertiesWriteTheirKeysAtOnce) {
     Stats& s = Stats::Instance();
     s.level(4);
-    s.gloabalLevel(12);
+    s.globalLevel(12);
     s.coins(55);
     s.ShopMask("1101");
     s.muteSFX(true);

@@ -7,7 +7,7 @@
 #include "engine/services/SimulatedAdNetwork.h"
 #include "game/Game.h"
 #include "persistence/CoreConfig.h"
-#include "services/ADs.h"
+#include "services/Ads.h"
 #include "services/AdsMediation.h"
 #include "ui/UIProc.h"
 
@@ -70,8 +70,8 @@ protected:
         // The debug text, which only debug builds show, records the bridge's lines.
         UIProc::Instance()->m_txtDebug->GetSceneObject().SetActive(true);
         RunFor(2.0f);
-        ADs::_AdShown.Add([this](bool rewarded) { m_shown.push_back(rewarded); });
-        ADs::_AdHidden.Add([this](bool rewarded) { m_hidden.push_back(rewarded); });
+        Ads::_AdShown.Add([this](bool rewarded) { m_shown.push_back(rewarded); });
+        Ads::_AdHidden.Add([this](bool rewarded) { m_hidden.push_back(rewarded); });
     }
     /// Runs until no full-screen advert is open (at most `limit` seconds).
     void RunUntilClosed(float limit = 30) {
@@ -99,13 +99,13 @@ TEST_F(AdFlow, StartUpInitialisesOnceWithTheBuildValuesAndShowsTheBanner) {
     EXPECT_TRUE(AdsMediation::_initializedCore);
     // UIProc's delayed second start asked for no banner (level 1 is below the threshold): ignored.
     EXPECT_EQ(AdsMediation::_adTypes, ADType::All);
-    EXPECT_TRUE(AdsMediation::_showBanneAuto);
-    EXPECT_TRUE(ADs::HasBanner());
+    EXPECT_TRUE(AdsMediation::_showBannerAuto);
+    EXPECT_TRUE(Ads::HasBanner());
     EXPECT_EQ(AdNetwork::Current().Events().OnBannerAdLoadedEvent.Count(), 2u) << "the bridge and the cover";
     EXPECT_EQ(AdNetwork::Current().Events().OnSdkInitializedEvent.Count(), 1u);
     EXPECT_EQ(AdsMediation::_rewardedAdUnitId, CoreConfig::RewardedAdUnitId());
-    EXPECT_TRUE(ADs::HasInterstitial());
-    EXPECT_TRUE(ADs::HasRewardedVideo());
+    EXPECT_TRUE(Ads::HasInterstitial());
+    EXPECT_TRUE(Ads::HasRewardedVideo());
     EXPECT_NE(Net().VisibleBanner(), nullptr);
     EXPECT_EQ(Stats::Instance().GetParamInt("ad_impr_banner", 0), 1);
     EXPECT_EQ(CountEvents("AdImpression", "banner"), 1);
@@ -125,17 +125,17 @@ TEST_F(AdFlow, TheBannerIsMadeOnceAndOnlyHidingItLetsANewOneBeMade) {
     EXPECT_EQ(position, BannerPosition::BottomCenter);
     Stats& stats = Stats::Instance();
 
-    EXPECT_TRUE(ADs::ShowBanner(true)) << "already made: nothing changes";
+    EXPECT_TRUE(Ads::ShowBanner(true)) << "already made: nothing changes";
     RunFor(1.0f);
     ASSERT_NE(Net().VisibleBanner(&position), nullptr);
     EXPECT_EQ(position, BannerPosition::BottomCenter);
     EXPECT_EQ(stats.GetParamInt("ad_impr_banner", 0), 1);
 
-    ADs::HideBanner(false);
-    EXPECT_FALSE(ADs::HasBanner());
+    Ads::HideBanner(false);
+    EXPECT_FALSE(Ads::HasBanner());
     EXPECT_EQ(Net().VisibleBanner(), nullptr);
-    EXPECT_TRUE(ADs::ShowBanner(true));
-    EXPECT_TRUE(ADs::HasBanner());
+    EXPECT_TRUE(Ads::ShowBanner(true));
+    EXPECT_TRUE(Ads::HasBanner());
     RunFor(0.5f);
     ASSERT_NE(Net().VisibleBanner(&position), nullptr);
     EXPECT_EQ(position, BannerPosition::TopCenter);
@@ -167,13 +167,13 @@ TEST_F(AdFlow, APressOnTheBannerIsTheAdvertsAndOneAboveItTheGames) {
     release();
 
     // Once the banner is gone its place is the game's again.
-    ADs::HideBanner(false);
+    Ads::HideBanner(false);
     Frame();
     press(onBanner);
     EXPECT_TRUE(Input::IsPointerPressed());
     release();
 
-    ADs::ShowBanner(false);
+    Ads::ShowBanner(false);
     RunFor(0.5f);
     ASSERT_NE(Net().VisibleBanner(), nullptr);
     press(Vec2(onBanner.x, banner.y - 4));
@@ -187,13 +187,13 @@ TEST_F(AdFlow, InterstitialOpportunitiesArePaced) {
     StartScene();
     Stats& stats = Stats::Instance();
     // The first two opportunities never show, and still count.
-    EXPECT_FALSE(ADs::ShowInterstitialAuto());
-    EXPECT_FALSE(ADs::ShowInterstitialAuto());
+    EXPECT_FALSE(Ads::ShowInterstitialAuto());
+    EXPECT_FALSE(Ads::ShowInterstitialAuto());
     EXPECT_EQ(stats.adCounter(), 2);
     EXPECT_EQ(CountEvents("SHOW_INTERSTITIAL"), 0);
 
     // The third passes the interval (first check of the run) and shows.
-    EXPECT_TRUE(ADs::ShowInterstitialAuto());
+    EXPECT_TRUE(Ads::ShowInterstitialAuto());
     EXPECT_TRUE(Net().IsFullscreenAdOpen());
     EXPECT_TRUE(Input::IsGameInputBlocked());
     Frame();
@@ -208,13 +208,13 @@ TEST_F(AdFlow, InterstitialOpportunitiesArePaced) {
     const int shownAt = stats.GetTempVarInt("last_show_interstitial_time", -1);
     RunFor(static_cast<float>(shownAt + 10) - static_cast<float>(Time::RealtimeSinceStartup()));
     const int eventsBefore = CountEvents("SHOW_INTERSTITIAL");
-    EXPECT_FALSE(ADs::ShowInterstitialAuto());
+    EXPECT_FALSE(Ads::ShowInterstitialAuto());
     EXPECT_EQ(CountEvents("SHOW_INTERSTITIAL"), eventsBefore);
     EXPECT_EQ(stats.adCounter(), 4);
 
     // 38 s after it: shown again.
     RunFor(28.5f);
-    EXPECT_TRUE(ADs::ShowInterstitialAuto());
+    EXPECT_TRUE(Ads::ShowInterstitialAuto());
     RunUntilClosed();
     EXPECT_EQ(stats.GetParamInt("ad_impr_interstitial", 0), 2);
 }
@@ -225,12 +225,12 @@ TEST_F(AdFlow, AnOpportunityThatShowedNothingDoesNotHoldTheNextBack) {
     SimulatedAdNetwork& net = UseNetwork(s);
     StartScene();
     Stats::Instance().adCounter(2);
-    EXPECT_FALSE(ADs::ShowInterstitialAuto()) << "nothing loaded";
+    EXPECT_FALSE(Ads::ShowInterstitialAuto()) << "nothing loaded";
     EXPECT_EQ(Last("engine", "SHOW_INTERSTITIAL").params.value("has", -1), 0);
     s.fillRate = 1;
     net.SetSettings(s);
     RunFor(2.5f); // the 2 s retry loads one
-    EXPECT_TRUE(ADs::ShowInterstitialAuto());
+    EXPECT_TRUE(Ads::ShowInterstitialAuto());
 }
 
 TEST_F(AdFlow, PacingHoldsAtTheEndsOfTheIntRange) {
@@ -253,7 +253,7 @@ TEST_F(AdFlow, PacingHoldsAtTheEndsOfTheIntRange) {
         SCOPED_TRACE(std::to_string(c.last.value_or(-1)) + " " + std::to_string(c.interval));
         if (c.last) stats.SetTempVar("last_show_interstitial_time", *c.last);
         const int before = CountEvents("SHOW_INTERSTITIAL");
-        EXPECT_FALSE(ADs::ShowInterstitialInterval(c.interval));
+        EXPECT_FALSE(Ads::ShowInterstitialInterval(c.interval));
         EXPECT_EQ(CountEvents("SHOW_INTERSTITIAL"), before + (c.passes ? 1 : 0));
     }
 }
@@ -268,7 +268,7 @@ TEST_F(AdFlow, ShowAtLevelAndTheDayKeyedIntervalComeFromRemoteSettings) {
     stats.adCounter(5);
     // The sixth opportunity shows with no interval check, even right after another advert.
     stats.SetTempVar("last_show_interstitial_time", static_cast<int>(Time::RealtimeSinceStartup()));
-    EXPECT_TRUE(ADs::ShowInterstitialAuto());
+    EXPECT_TRUE(Ads::ShowInterstitialAuto());
     EXPECT_EQ(Last("engine", "SHOW_INTERSTITIAL").params.value("has", -1), 1);
     RunUntilClosed();
     RunFor(0.5f); // reloaded
@@ -276,10 +276,10 @@ TEST_F(AdFlow, ShowAtLevelAndTheDayKeyedIntervalComeFromRemoteSettings) {
     // On day 1 the interval is "ad_interstitial_interval_day1" (4 s here, 38 s on day 0).
     UseRemote({{"ad_interstitial_start_at", 0}, {"ad_interstitial_interval_day1", 4}});
     stats.SetTempVar("last_show_interstitial_time", static_cast<int>(Time::RealtimeSinceStartup()) - 5);
-    EXPECT_FALSE(ADs::ShowInterstitialAuto()) << "day 0 keeps the 38 s default";
+    EXPECT_FALSE(Ads::ShowInterstitialAuto()) << "day 0 keeps the 38 s default";
     m_now += std::chrono::hours(24);
     ASSERT_EQ(stats.DaysFromStart(), 1);
-    EXPECT_TRUE(ADs::ShowInterstitialAuto());
+    EXPECT_TRUE(Ads::ShowInterstitialAuto());
 }
 
 TEST_F(AdFlow, RewardedVideoWatchedThroughRewardsOnCloseWhileTheGameIsMuted) {
@@ -323,7 +323,7 @@ TEST_F(AdFlow, RewardedVideoWatchedThroughRewardsOnCloseWhileTheGameIsMuted) {
     EXPECT_GE(rewardedAt, 15);
     stats.adCounter(2);
     RunFor(static_cast<float>(rewardedAt + 20) - static_cast<float>(Time::RealtimeSinceStartup()));
-    EXPECT_FALSE(ADs::ShowInterstitialAuto());
+    EXPECT_FALSE(Ads::ShowInterstitialAuto());
 }
 
 TEST_F(AdFlow, RewardedVideoClosedEarlyGivesNothingButStillTellsTheListeners) {
@@ -332,17 +332,17 @@ TEST_F(AdFlow, RewardedVideoClosedEarlyGivesNothingButStillTellsTheListeners) {
     UseNetwork(s);
     StartScene();
     int rewards = 0;
-    ASSERT_TRUE(ADs::ShowRewardedVideo([&rewards](int) { ++rewards; }));
+    ASSERT_TRUE(Ads::ShowRewardedVideo([&rewards](int) { ++rewards; }));
     RunUntilClosed();
     EXPECT_EQ(rewards, 0);
     EXPECT_EQ(m_shown, std::vector<bool>{true});
     EXPECT_EQ(m_hidden, std::vector<bool>{true});
     EXPECT_EQ(Stats::Instance().GetParamInt("ad_impr_rewarded", 0), 0);
     RunFor(0.5f);
-    EXPECT_TRUE(ADs::HasRewardedVideo()) << "the next one is loaded";
+    EXPECT_TRUE(Ads::HasRewardedVideo()) << "the next one is loaded";
 
     // The pointer on the close button closes the next one early too, once the button shows.
-    ASSERT_TRUE(ADs::ShowRewardedVideo([&rewards](int) { ++rewards; }));
+    ASSERT_TRUE(Ads::ShowRewardedVideo([&rewards](int) { ++rewards; }));
     RunFor(3.2f);
     ASSERT_TRUE(Net().IsFullscreenAdOpen());
     AdOverlay::Rect close = AdOverlay::CloseButton(Screen::Width(), Screen::Height());
@@ -407,13 +407,13 @@ TEST_F(AdFlow, DisplayFailuresRequestANewAdvertAtOnceAndTellNoListener) {
         [&](const std::string&, int code) { rewardedCodes.push_back(code); });
     StartScene();
     int rewards = 0;
-    ASSERT_TRUE(ADs::ShowInterstitial());
-    ASSERT_TRUE(ADs::ShowRewardedVideo([&rewards](int) { ++rewards; }));
+    ASSERT_TRUE(Ads::ShowInterstitial());
+    ASSERT_TRUE(Ads::ShowRewardedVideo([&rewards](int) { ++rewards; }));
     EXPECT_FALSE(Net().IsFullscreenAdOpen());
     Frame();
-    EXPECT_FALSE(ADs::HasInterstitial());
+    EXPECT_FALSE(Ads::HasInterstitial());
     RunFor(0.3f); // one load latency
-    EXPECT_TRUE(ADs::HasInterstitial()) << "requested again at once";
+    EXPECT_TRUE(Ads::HasInterstitial()) << "requested again at once";
     EXPECT_TRUE(AdsMediation::HasRewardedVideo());
     EXPECT_TRUE(m_shown.empty());
     EXPECT_TRUE(m_hidden.empty());
@@ -430,14 +430,14 @@ TEST_F(AdFlow, ImpressionCountersOutliveARestart) {
     UseNetwork();
     StartScene();
     Stats::Instance().adCounter(2);
-    ASSERT_TRUE(ADs::ShowInterstitialAuto());
+    ASSERT_TRUE(Ads::ShowInterstitialAuto());
     RunUntilClosed();
     ASSERT_EQ(Stats::Instance().GetParamInt("ad_impr_banner", 0), 1);
 
     // A new process: the services start again over the same saved data.
     m_runner.reset();
     Stats::Reset();
-    ADs::Reset();
+    Ads::Reset();
     Preferences::Close();
     Preferences::Open(m_data.Path());
     UseNetwork();
@@ -456,9 +456,9 @@ TEST_F(AdFlow, DebugBuildsRewardAtOnceWithoutAVideo) {
     s.fillRate = 0;
     UseNetwork(s);
     StartScene();
-    EXPECT_TRUE(ADs::HasRewardedVideo());
+    EXPECT_TRUE(Ads::HasRewardedVideo());
     std::vector<int> values;
-    EXPECT_TRUE(ADs::ShowRewardedVideo([&values](int v) { values.push_back(v); }));
+    EXPECT_TRUE(Ads::ShowRewardedVideo([&values](int v) { values.push_back(v); }));
     EXPECT_EQ(values, std::vector<int>{0});
     EXPECT_FALSE(Net().IsFullscreenAdOpen());
 }
@@ -468,9 +468,9 @@ TEST_F(AdFlow, NoVideoReadyKeepsNoCallback) {
     s.fillRate = 0;
     UseNetwork(s);
     StartScene();
-    EXPECT_FALSE(ADs::HasRewardedVideo());
+    EXPECT_FALSE(Ads::HasRewardedVideo());
     bool called = false;
-    EXPECT_FALSE(ADs::ShowRewardedVideo([&called](int) { called = true; }));
+    EXPECT_FALSE(Ads::ShowRewardedVideo([&called](int) { called = true; }));
     EXPECT_FALSE(called);
 }
 
@@ -484,8 +484,8 @@ TEST_F(AdFlow, TheDefaultNetworkFillsTheFirstLoads) {
     e.OnInterstitialLoadFailedEvent.Add(failed);
     StartScene();
     EXPECT_TRUE(Net().IsInitialized());
-    EXPECT_TRUE(ADs::HasRewardedVideo());
-    EXPECT_TRUE(ADs::HasInterstitial());
+    EXPECT_TRUE(Ads::HasRewardedVideo());
+    EXPECT_TRUE(Ads::HasInterstitial());
     EXPECT_EQ(failures, std::vector<int>{}) << "error codes of the failed loads";
 }
 

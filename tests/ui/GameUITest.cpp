@@ -11,13 +11,13 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/services/RemoteSettings.h"
 #include "engine/ui/Graphic.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
 #include "ui/GameUI.h"
 #include "ui/UIProc.h"
-#include "ui/UiCheckPoint.h"
+#include "ui/UICheckPoint.h"
 
 #include <set>
 
@@ -26,8 +26,8 @@ namespace {
 using InLevelDisplay = UiScene;
 
 std::string StateOf(SceneObject& marker) {
-    UiCheckPoint& c = *marker.GetComponent<UiCheckPoint>();
-    if (c.imgComlete->ActiveSelf()) return c.imgInProgress->ActiveSelf() ? "both" : "complete";
+    UICheckPoint& c = *marker.GetComponent<UICheckPoint>();
+    if (c.imgComplete->ActiveSelf()) return c.imgInProgress->ActiveSelf() ? "both" : "complete";
     return c.imgInProgress->ActiveSelf() ? "progress" : "empty";
 }
 
@@ -199,8 +199,8 @@ std::vector<OnScreen> ThingsToSee(const LevelPart& part, const Camera& camera, V
 
     std::set<const SceneObject*> movers;
     for (MoveBetweenPoints* mover : part.GetSceneObject().GetComponentsInChildren<MoveBetweenPoints>()) {
-        if (!mover->m_movedRigidbogy || mover->m_movePoints.empty()) continue;
-        const SceneObject& body = mover->m_movedRigidbogy->GetSceneObject();
+        if (!mover->m_movedRigidbody || mover->m_movePoints.empty()) continue;
+        const SceneObject& body = mover->m_movedRigidbody->GetSceneObject();
         movers.insert(&body);
         std::vector<Vec3> route;
         for (const auto& point : mover->m_movePoints)
@@ -254,7 +254,7 @@ TEST_F(InLevelDisplay, NothingToAimAtOrAroundLiesUnderIt) {
         Tap("UI/MainMenu/Play");
         ASSERT_TRUE(Visible("UI/GameUI/Skip"));
         const Camera& camera = *Camera::Main(GetScene());
-        const int levels = static_cast<int>(AssetCointainer::Instance()->m_levels.size());
+        const int levels = static_cast<int>(AssetContainer::Instance()->m_levels.size());
         for (int level = 1; level <= levels; ++level) {
             Stats::Instance().level(level);
             Game::Instance()->Restart(false);
@@ -264,7 +264,7 @@ TEST_F(InLevelDisplay, NothingToAimAtOrAroundLiesUnderIt) {
                 SCOPED_TRACE(std::to_string(screen.w) + "x" + std::to_string(screen.h) + " level " +
                              std::to_string(level) + " stage " + std::to_string(stage + 1));
                 LevelPart& part = *controller.m_levelParts[static_cast<size_t>(stage)];
-                CameraController::Instance()->SetCamPos(part.GetCamPosition(), part.GetCamRotaation());
+                CameraController::Instance()->SetCamPos(part.GetCamPosition(), part.GetCamRotation());
                 const auto things = ThingsToSee(part, camera, Vec2(screen.w, screen.h));
                 ASSERT_FALSE(things.front().points.empty()) << "the target is in front of the camera";
                 for (Graphic* g : Obj("UI/GameUI").GetComponentsInChildren<Graphic>()) {

@@ -3,7 +3,7 @@
 
 #include "engine/ui/Graphic.h"
 #include "ui/UIProc.h"
-#include "ui/wndGameWin.h"
+#include "ui/WndGameWin.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "ui/UIProc.h"
-#include "ui/wndGameWin.h"
+#include "ui/WndGameWin.h"
 
 #include <algorithm>
 

@@ -180,7 +180,7 @@ TEST_F(WindowLayout, EveryWindowsButtonsAreInsideTheSafeAreaAboveTheBannerOnEver
         Stats::Reset();
         Stats::Instance().level(5);    // the win window's social button shows from level 5
         Stats::Instance().restarts(3); // the level's skip button
-        ADs::Reset();
+        Ads::Reset();
         BannerAtOnce();
         Start();
         RunFor(1.0f);
@@ -239,7 +239,7 @@ TEST_F(WindowLayout, TheMenusButtonsLeaveThePlayersCarInSightOnEveryShape) {
         SCOPED_TRACE(shape.name);
         Screen::Set(shape.width, shape.height, shape.dpi);
         ScreenInsets::Set(shape.insets);
-        ADs::Reset();
+        Ads::Reset();
         BannerAtOnce();
         Start();
         RunFor(1.0f);

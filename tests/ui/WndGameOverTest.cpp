@@ -128,7 +128,7 @@ TEST_F(GameOverWindow, ContinueHidesTheWindowOnlyWhenTheVideoHasPaid) {
     AdNetwork::SetCurrent(std::make_unique<SimulatedAdNetwork>(s));
     Start();
     RunFor(2.0f);
-    ASSERT_TRUE(ADs::HasRewardedVideo());
+    ASSERT_TRUE(Ads::HasRewardedVideo());
     UIProc::Instance()->ShowGameOver(true, 40);
     RunFor(0.3f);
     const int opportunities = Stats::Instance().adCounter();

@@ -9,7 +9,7 @@
 #include "ui/CarUIFill.h"
 #include "ui/UIProc.h"
 #include "ui/WndShopMenu.h"
-#include "ui/wndGameWin.h"
+#include "ui/WndGameWin.h"
 
 #include <string>
 
@@ -44,7 +44,7 @@ protected:
         Preferences::DeleteAll();
         Stats::Reset();
     }
-    wndGameWin& Win() { return *UIProc::Instance()->m_wndGameWin; }
+    WndGameWin& Win() { return *UIProc::Instance()->m_wndGameWin; }
     void TapOn(const Ref<SceneObject>& o) {
         ASSERT_TRUE(o && o->ActiveInHierarchy()) << (o ? o->Name() : "missing") << " is not shown";
         Tap(*o);
@@ -79,7 +79,7 @@ TEST_F(WinWindow, CollectPaysTowardsTheNextCarAndOffersOneVideo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OpenWin(c.stored, c.levelCoins);
-        wndGameWin& win = Win();
+        WndGameWin& win = Win();
         EXPECT_EQ(win.m_carPrice, kPrice);
         EXPECT_EQ(win.m_txtCoins->GetText(), c.collectText);
         EXPECT_EQ(win.m_txtCoinsX2->GetText(), std::to_string(2 * c.levelCoins));
@@ -139,7 +139,7 @@ TEST_F(WinWindow, CollectPaysTowardsTheNextCarAndOffersOneVideo) {
 // double-coins video, and a finger already down when the offer pops in does not take it either.
 TEST_F(WinWindow, TapsMeantForCollectNeverStartTheVideo) {
     OpenWin(100, 30);
-    wndGameWin& win = Win();
+    WndGameWin& win = Win();
     const Vec2 collect = CentreOf(*win.m_btnCoins);
     auto tapAt = [&](Vec2 p) {
         Input::FeedPointer(PointerAction::Down, p.x, p.y);
@@ -192,7 +192,7 @@ TEST_F(WinWindow, RewardLabelShowsWhatWasPaid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OpenWin(c.stored, c.levelCoins);
-        wndGameWin& win = Win();
+        WndGameWin& win = Win();
         EXPECT_EQ(win.m_txtCoinsMoreReward->GetText(), c.before);
         TapOn(win.m_btnCoins);
         RunFor(2.5f);
@@ -218,8 +218,8 @@ TEST_F(WinWindow, PreviewFillAndCoinsNeededFollowTheStoredCoins) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         OpenWin(c.stored, 20);
-        wndGameWin& win = Win();
-        EXPECT_NEAR(wndGameWin::GetVisibleFactor(static_cast<float>(c.stored) / kPrice), c.fill, 1e-5f);
+        WndGameWin& win = Win();
+        EXPECT_NEAR(WndGameWin::GetVisibleFactor(static_cast<float>(c.stored) / kPrice), c.fill, 1e-5f);
         ASSERT_TRUE(win.m_unlockedCar);
         auto meshes = win.m_unlockedCar->GetComponentsInChildren<MeshRenderer>();
         ASSERT_FALSE(meshes.empty());
@@ -276,7 +276,7 @@ TEST_F(WinWindow, EveryCarOwnedOffersOnlyNext) {
     RunFor(0.3f);
     UIProc::Instance()->ShowWin(3, 20);
     RunFor(0.6f);
-    wndGameWin& win = Win();
+    WndGameWin& win = Win();
     EXPECT_TRUE(Shown(win.m_btnNext));
     EXPECT_FALSE(Shown(win.m_btnCoins));
     EXPECT_FALSE(Shown(win.m_carCoins));
@@ -291,7 +291,7 @@ TEST_F(WinWindow, PlayedLevelPaysThroughTheWindowAndLeadsOn) {
     ASSERT_TRUE(Input::StartReplay((m_data.Path() / "play.txt").string(), error)) << error;
     Start();
     RunFor(3.5f);
-    wndGameWin& win = Win();
+    WndGameWin& win = Win();
     ASSERT_TRUE(win.IsVisible()) << "level 1 parked";
     EXPECT_EQ(Stats::Instance().level(), 2) << "level 2 is reached";
     EXPECT_EQ(win.m_txtComplete->GetText(), "LEVEL 1\nCOMPLETED!")

@@ -14,7 +14,7 @@
 #include "ui/BuyItemButton.h"
 #include "ui/UIProc.h"
 #include "ui/WndShopMenu.h"
-#include "ui/wndGameWin.h"
+#include "ui/WndGameWin.h"
 
 #include <algorithm>
 #include <cmath>

@@ -329,7 +329,7 @@ TEST(CommandLine, DumpPrefsReadsWithoutChangingAnything) {
 TEST(CommandLine, CheckContentListsEveryProblemOnce) {
     TempDir dir;
     dir.Write("scenes/game.json", R"({"objects": [{"name": "Game", "components": [
-        {"type": "AssetCointainer", "m_levels": ["levels/level_02.json"]}]}]})");
+        {"type": "AssetContainer", "m_levels": ["levels/level_02.json"]}]}]})");
     dir.Write("levels/level_01.json", R"({"name": "L1", "children": [{"position": [1e999, 0, 0]}]})");
     dir.Write("levels/level_02.json", R"({"name": "L2"})");
     dir.Write("prefabs/orphan.json", R"({"components": [{"type": "Nope"}]})");
@@ -344,7 +344,7 @@ TEST(CommandLine, CheckContentListsEveryProblemOnce) {
     const char* expected[] = {
         "levels/level_01.json:/children/0/position/0: number overflow parsing '1e999' (line 1, column 43)\n",
         "prefabs/orphan.json:/components/0/type: unknown component 'Nope'\n",
-        "AssetCointainer on 'Game': m_hero: no car template\n",
+        "AssetContainer on 'Game': m_hero: no car template\n",
         "levels/level_02.json: the root carries no LevelController (level 1)\n",
         "prefabs/two_faults.json:/components/0/type: unknown component 'Nope'\n",
         "prefabs/two_faults.json:/components/1/mass: ",

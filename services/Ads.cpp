@@ -1,4 +1,4 @@
-#include "services/ADs.h"
+#include "services/Ads.h"
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -17,25 +17,25 @@ namespace {
 constexpr const char* kLastInterstitialTime = "last_show_interstitial_time";
 } // namespace
 
-void ADs::Init(ADType adType, bool showBannerAuto) {
+void Ads::Init(ADType adType, bool showBannerAuto) {
     _initialized = true;
     AdsMediation::Init(adType, showBannerAuto);
 }
 
-bool ADs::HasInterstitial() {
+bool Ads::HasInterstitial() {
     return AdsMediation::HasInterstitial();
 }
 
-bool ADs::ShowInterstitial() {
+bool Ads::ShowInterstitial() {
     if (!HasInterstitial()) return false;
     return AdsMediation::ShowInterstitial();
 }
 
-bool ADs::HasRewardedVideo() {
+bool Ads::HasRewardedVideo() {
     return Application::IsDebugBuild() || AdsMediation::HasRewardedVideo();
 }
 
-bool ADs::ShowRewardedVideo(RewardCallback callback) {
+bool Ads::ShowRewardedVideo(RewardCallback callback) {
     if (!HasRewardedVideo()) return false;
     _RewardedCompleted = std::move(callback);
     // Debug builds play no video: it counts as watched at once.
@@ -48,11 +48,11 @@ bool ADs::ShowRewardedVideo(RewardCallback callback) {
     return AdsMediation::ShowRewardedVideo();
 }
 
-int ADs::NowSeconds() {
+int Ads::NowSeconds() {
     return static_cast<int>(std::floor(Time::RealtimeSinceStartup()));
 }
 
-bool ADs::ShowInterstitialAuto() {
+bool Ads::ShowInterstitialAuto() {
     Stats& stats = Stats::Instance();
     const int n = stats.adCounter();
     bool shown = false;
@@ -68,7 +68,7 @@ bool ADs::ShowInterstitialAuto() {
     return shown;
 }
 
-bool ADs::ShowInterstitialInterval(int seconds) {
+bool Ads::ShowInterstitialInterval(int seconds) {
     // In 64 bits: neither the interval nor the stored time is trusted to keep the sums in an int.
     Stats& stats = Stats::Instance();
     const int now = NowSeconds();
@@ -82,33 +82,33 @@ bool ADs::ShowInterstitialInterval(int seconds) {
     return shown;
 }
 
-bool ADs::ShowBanner(bool top) {
+bool Ads::ShowBanner(bool top) {
     return AdsMediation::ShowBanner(top);
 }
 
-void ADs::HideBanner(bool top) {
+void Ads::HideBanner(bool top) {
     AdsMediation::HideBanner(top);
 }
 
-bool ADs::HasBanner() {
+bool Ads::HasBanner() {
     return AdsMediation::HasBanner();
 }
 
-void ADs::onBannerLoaded(const std::string&) {
+void Ads::onBannerLoaded(const std::string&) {
     Log::WriteDeveloper("onBannerLoaded");
     const int counter = Stats::Instance().ParamIncInt("ad_impr_banner", 1);
     Analytics::SendEvent("AdImpression", "ad_type", "banner", "counter", counter);
     EventReporter::SendEvent("video_ads_watch", "ad_type", "banner");
 }
 
-void ADs::onInterstitialCompleted(const std::string&) {
+void Ads::onInterstitialCompleted(const std::string&) {
     Log::WriteDeveloper("onInterstitialCompleted");
     const int counter = Stats::Instance().ParamIncInt("ad_impr_interstitial", 1);
     Analytics::SendEvent("AdImpression", "ad_type", "interstitial", "counter", counter);
     EventReporter::SendEvent("video_ads_watch", "ad_type", "interstitial");
 }
 
-void ADs::onRewardedCompleted(const std::string&) {
+void Ads::onRewardedCompleted(const std::string&) {
     Log::WriteDeveloper("onRewardedCompleted");
     const int counter = Stats::Instance().ParamIncInt("ad_impr_rewarded", 1);
     Analytics::SendEvent("AdImpression", "ad_type", "rewarded", "counter", counter);
@@ -117,32 +117,32 @@ void ADs::onRewardedCompleted(const std::string&) {
         Stats::Instance().SetTempVar(kLastInterstitialTime, NowSeconds());
 }
 
-void ADs::onRewardedClosed(const std::string&, int value) {
+void Ads::onRewardedClosed(const std::string&, int value) {
     Log::WriteDeveloper("onRewardedClosed");
     if (RewardCallback reward = _RewardedCompleted) reward(value);
 }
 
-void ADs::onRewardedShown() {
+void Ads::onRewardedShown() {
     Notify(_AdShown, true);
 }
 
-void ADs::onRewardedHidden() {
+void Ads::onRewardedHidden() {
     Notify(_AdHidden, true);
 }
 
-void ADs::onInterstitialShown() {
+void Ads::onInterstitialShown() {
     Notify(_AdShown, false);
 }
 
-void ADs::onInterstitialHidden() {
+void Ads::onInterstitialHidden() {
     Notify(_AdHidden, false);
 }
 
-void ADs::Notify(const Listeners& listeners, bool rewarded) {
+void Ads::Notify(const Listeners& listeners, bool rewarded) {
     listeners.Invoke(rewarded);
 }
 
-void ADs::Reset() {
+void Ads::Reset() {
     _initialized = false;
     _RewardedCompleted = nullptr;
     _AdShown.Clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "car/CarAssets.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 #include "engine/data/LazyPrefab.h"
@@ -7,15 +8,14 @@
 #include "engine/data/PrefabLoad.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
-#include "game/Skin.h"
 
 #include <memory>
 #include <vector>
 
 /// The game scene's catalogue of templates and shared assets.
-class AssetCointainer : public Component {
+class AssetContainer : public Component, public CarAssets {
 public:
-    static AssetCointainer* Instance() { return s_instance.Get(); }
+    static AssetContainer* Instance() { return s_instance.Get(); }
 
     std::shared_ptr<const Prefab> m_hero;
     std::shared_ptr<const Prefab> m_confetti;
@@ -25,7 +25,7 @@ public:
     std::vector<LazyPrefab> m_levels;
     std::vector<Skin> m_skins;
     std::shared_ptr<Material> m_dayCarMat;
-    std::shared_ptr<Material> m_nigthCarMat;
+    std::shared_ptr<Material> m_nightCarMat;
     std::shared_ptr<const Shader> m_filledShader;
     std::shared_ptr<const Shader> m_dayShader;
     std::shared_ptr<const Shader> m_nightShader;
@@ -40,11 +40,15 @@ public:
     /// there is no such template.
     std::unique_ptr<PrefabLoad> LoadLevelInSteps(int index, std::string& error) const;
 
+    const std::vector<Skin>& Skins() const override { return m_skins; }
+    std::shared_ptr<Material> CarMaterial(bool night) const override { return night ? m_nightCarMat : m_dayCarMat; }
+    std::shared_ptr<const Shader> CarShader(bool night) const override { return night ? m_nightShader : m_dayShader; }
+
     void Awake() override { s_instance = this; }
-    static void Reflect(TypeBuilder<AssetCointainer>& t);
+    static void Reflect(TypeBuilder<AssetContainer>& t);
 
 private:
     const LazyPrefab* Level(int index, std::string& error) const;
 
-    static inline Ref<AssetCointainer> s_instance;
+    static inline Ref<AssetContainer> s_instance;
 };

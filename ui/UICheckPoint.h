@@ -6,15 +6,15 @@
 
 /// One stage's marker on the progress bar: the base always shows, an overlay tells in progress or
 /// complete.
-class UiCheckPoint : public Component {
+class UICheckPoint : public Component {
 public:
     Ref<SceneObject> imgEmpty;
     Ref<SceneObject> imgInProgress;
-    Ref<SceneObject> imgComlete;
+    Ref<SceneObject> imgComplete;
 
     void SetCompete();
     void SetInProgress();
     void SetEmpty();
 
-    static void Reflect(TypeBuilder<UiCheckPoint>& t);
+    static void Reflect(TypeBuilder<UICheckPoint>& t);
 };

@@ -1,4 +1,4 @@
-#include "ui/wndGameWin.h"
+#include "ui/WndGameWin.h"
 
 #include "actors/CoinsUI.h"
 #include "effects/EffectProc.h"
@@ -9,12 +9,12 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Links.h"
 #include "engine/services/Preferences.h"
-#include "game/AssetCointainer.h"
+#include "game/AssetContainer.h"
 #include "game/Economy.h"
 #include "persistence/CoreConfig.h"
 #include "persistence/RemoteValues.h"
 #include "persistence/Stats.h"
-#include "services/ADs.h"
+#include "services/Ads.h"
 #include "services/Analytics.h"
 #include "services/EventReporter.h"
 #include "services/SoundsMan.h"
@@ -26,32 +26,33 @@
 #include <algorithm>
 #include <memory>
 
-REGISTER_TYPE(wndGameWin);
+REGISTER_TYPE(WndGameWin);
 
-void wndGameWin::Reflect(TypeBuilder<wndGameWin>& t) {
+void WndGameWin::Reflect(TypeBuilder<WndGameWin>& t) {
+    t.OldName("wndGameWin");
     t.Base<Window>()
-        .Field("m_txtComplete", &wndGameWin::m_txtComplete)
-        .Field("m_txtCarUnlocked", &wndGameWin::m_txtCarUnlocked)
-        .Field("m_carCoins", &wndGameWin::m_carCoins)
-        .Field("m_txtCarCoins", &wndGameWin::m_txtCarCoins)
-        .Field("m_txtCoins", &wndGameWin::m_txtCoins)
-        .Field("m_txtCoinsX2", &wndGameWin::m_txtCoinsX2)
-        .Field("m_txtCoinsMoreReward", &wndGameWin::m_txtCoinsMoreReward)
-        .Field("m_btnCoins", &wndGameWin::m_btnCoins)
-        .Field("m_btnCoinsX2", &wndGameWin::m_btnCoinsX2)
-        .Field("m_btnCarUnlock", &wndGameWin::m_btnCarUnlock)
-        .Field("m_btnNext", &wndGameWin::m_btnNext)
-        .Field("m_btnNoThanks", &wndGameWin::m_btnNoThanks)
-        .Field("coinsUI", &wndGameWin::coinsUI)
-        .Field("m_instagram", &wndGameWin::m_instagram)
-        .Field("m_carAngle", &wndGameWin::m_carAngle)
-        .Field("m_carRoot", &wndGameWin::m_carRoot)
-        .Field("m_confetti", &wndGameWin::m_confetti)
-        .Field("m_unlockCarButtonFactor", &wndGameWin::m_unlockCarButtonFactor)
-        .Method("OnClickGetCoins", &wndGameWin::OnClickGetCoins)
-        .Method("OnClickGetCoinsX2", &wndGameWin::OnClickGetCoinsX2)
-        .Method("OnClickUnlockCar", &wndGameWin::OnClickUnlockCar)
-        .Method("onClickInstagram", &wndGameWin::onClickInstagram);
+        .Field("m_txtComplete", &WndGameWin::m_txtComplete)
+        .Field("m_txtCarUnlocked", &WndGameWin::m_txtCarUnlocked)
+        .Field("m_carCoins", &WndGameWin::m_carCoins)
+        .Field("m_txtCarCoins", &WndGameWin::m_txtCarCoins)
+        .Field("m_txtCoins", &WndGameWin::m_txtCoins)
+        .Field("m_txtCoinsX2", &WndGameWin::m_txtCoinsX2)
+        .Field("m_txtCoinsMoreReward", &WndGameWin::m_txtCoinsMoreReward)
+        .Field("m_btnCoins", &WndGameWin::m_btnCoins)
+        .Field("m_btnCoinsX2", &WndGameWin::m_btnCoinsX2)
+        .Field("m_btnCarUnlock", &WndGameWin::m_btnCarUnlock)
+        .Field("m_btnNext", &WndGameWin::m_btnNext)
+        .Field("m_btnNoThanks", &WndGameWin::m_btnNoThanks)
+        .Field("coinsUI", &WndGameWin::coinsUI)
+        .Field("m_instagram", &WndGameWin::m_instagram)
+        .Field("m_carAngle", &WndGameWin::m_carAngle)
+        .Field("m_carRoot", &WndGameWin::m_carRoot)
+        .Field("m_confetti", &WndGameWin::m_confetti)
+        .Field("m_unlockCarButtonFactor", &WndGameWin::m_unlockCarButtonFactor)
+        .Method("OnClickGetCoins", &WndGameWin::OnClickGetCoins)
+        .Method("OnClickGetCoinsX2", &WndGameWin::OnClickGetCoinsX2)
+        .Method("OnClickUnlockCar", &WndGameWin::OnClickUnlockCar)
+        .Method("onClickInstagram", &WndGameWin::onClickInstagram);
 }
 
 namespace {
@@ -66,7 +67,7 @@ WndShopMenu* Shop() {
     return ui ? ui->m_wndShop.Get() : nullptr;
 }
 int SkinCount() {
-    AssetCointainer* assets = AssetCointainer::Instance();
+    AssetContainer* assets = AssetContainer::Instance();
     return assets ? static_cast<int>(assets->m_skins.size()) : 0;
 }
 Economy TheEconomy() {
@@ -74,31 +75,31 @@ Economy TheEconomy() {
 }
 } // namespace
 
-int wndGameWin::CompletedLevel(int reached) {
+int WndGameWin::CompletedLevel(int reached) {
     return reached > 1 ? reached - 1 : 1;
 }
 
-float wndGameWin::GetUnlockFactor(int addcoins) const {
+float WndGameWin::GetUnlockFactor(int addcoins) const {
     return TheEconomy().UnlockFactor(m_carPrice, addcoins);
 }
 
-float wndGameWin::GetVisibleFactor(float factor) {
+float WndGameWin::GetVisibleFactor(float factor) {
     return Economy::VisibleFactor(factor);
 }
 
-bool wndGameWin::IsMoneyEnough(int coins) const {
+bool WndGameWin::IsMoneyEnough(int coins) const {
     return TheEconomy().IsMoneyEnough(m_carPrice, coins);
 }
 
-bool wndGameWin::IsAllCarsNotUnlocked() const {
+bool WndGameWin::IsAllCarsNotUnlocked() const {
     return !TheEconomy().AllCarsPaidOff(m_itemsAmount);
 }
 
-bool wndGameWin::IsCarUnlocked(int coins) const {
+bool WndGameWin::IsCarUnlocked(int coins) const {
     return IsMoneyEnough(coins) && IsAllCarsNotUnlocked();
 }
 
-void wndGameWin::AddScaleEffect(SceneObject* go, float delay) {
+void WndGameWin::AddScaleEffect(SceneObject* go, float delay) {
     if (!go) return;
     go->SetActive(true);
     go->GetTransform().SetLocalScale(Vec3(0));
@@ -109,7 +110,7 @@ void wndGameWin::AddScaleEffect(SceneObject* go, float delay) {
     proc->AddEffect(std::make_unique<FxScale>(1.2f, 1.0f, 0.1f, false));
 }
 
-void wndGameWin::Show(int level, int totalCoins, int itemsAmount, int carPrice) {
+void WndGameWin::Show(int level, int totalCoins, int itemsAmount, int carPrice) {
     Window::Show(true);
     m_totalCoins = totalCoins;
     m_carPrice = carPrice;
@@ -129,7 +130,7 @@ void wndGameWin::Show(int level, int totalCoins, int itemsAmount, int carPrice) 
         AddScaleEffect(m_btnCoins.Get(), 0.3f);
         SetActive(m_carCoins, true);
         // The price was read for the car stored before; pay off the one shown.
-        if (economy.SettleCarToPayOff(shop->GetItemAmout())) m_carPrice = shop->GetItemPrice();
+        if (economy.SettleCarToPayOff(shop->GetItemAmount())) m_carPrice = shop->GetItemPrice();
     }
     SetText(m_txtCarCoins, economy.CoinsToCar(m_carPrice));
     m_finishBonus = economy.FinishBonus(m_carPrice, totalCoins);
@@ -145,7 +146,7 @@ void wndGameWin::Show(int level, int totalCoins, int itemsAmount, int carPrice) 
     ShowUnlockedCar();
 }
 
-void wndGameWin::ShowUnlockedCar() {
+void WndGameWin::ShowUnlockedCar() {
     if (m_unlockedCar) GetScene().Destroy(m_unlockedCar.Get());
     m_unlockedCar = nullptr;
     m_coinsAdded = 0;
@@ -153,7 +154,7 @@ void wndGameWin::ShowUnlockedCar() {
     m_isCarUnlocked = false;
 
     if (!Shop() || TheEconomy().AllOwned()) return;
-    AssetCointainer* assets = AssetCointainer::Instance();
+    AssetContainer* assets = AssetContainer::Instance();
     const int skin = Stats::Instance().SkinToOpen();
     if (!assets || !m_carRoot || skin < 0 || skin >= static_cast<int>(assets->m_skins.size())) return;
     const auto& model = assets->m_skins[static_cast<size_t>(skin)].skinForStore;
@@ -168,12 +169,12 @@ void wndGameWin::ShowUnlockedCar() {
     SetFill(GetVisibleFactor(GetUnlockFactor(0)));
 }
 
-void wndGameWin::SetFill(float fill) {
+void WndGameWin::SetFill(float fill) {
     if (!m_unlockedCar) return;
     if (auto* f = m_unlockedCar->GetComponent<CarUIFill>()) f->SetCarFill(fill, false, false);
 }
 
-void wndGameWin::OnClickGetCoins() {
+void WndGameWin::OnClickGetCoins() {
     const Economy economy = TheEconomy();
     const int profit = m_totalCoins + m_finishBonus;
     const Economy::Payout payout = economy.PayoutOf(m_carPrice, m_itemsAmount, profit, false);
@@ -198,9 +199,9 @@ void wndGameWin::OnClickGetCoins() {
     StartCoroutine(SetUnlockedCar(0, profit, false));
 }
 
-void wndGameWin::OnClickGetCoinsX2() {
-    Ref<wndGameWin> self = this;
-    const bool started = ADs::ShowRewardedVideo([self](int) {
+void WndGameWin::OnClickGetCoinsX2() {
+    Ref<WndGameWin> self = this;
+    const bool started = Ads::ShowRewardedVideo([self](int) {
         if (!self) return;
         const int profit = Economy::DoubledCoins(self->m_totalCoins);
         const Economy::Payout payout =
@@ -217,9 +218,9 @@ void wndGameWin::OnClickGetCoinsX2() {
     if (!started) Analytics::SendEvent("NO_REWARDED");
 }
 
-void wndGameWin::OnClickUnlockCar() {
-    Ref<wndGameWin> self = this;
-    const bool started = ADs::ShowRewardedVideo([self](int) {
+void WndGameWin::OnClickUnlockCar() {
+    Ref<WndGameWin> self = this;
+    const bool started = Ads::ShowRewardedVideo([self](int) {
         if (!self) return;
         const int profit = Economy::DoubledCoins(self->m_totalCoins);
         const Economy::Payout payout =
@@ -237,13 +238,13 @@ void wndGameWin::OnClickUnlockCar() {
     if (!started) Analytics::SendEvent("NO_REWARDED");
 }
 
-Routine wndGameWin::SetUnlockedCar(int, int profit, bool forceUnlock) {
+Routine WndGameWin::SetUnlockedCar(int, int profit, bool forceUnlock) {
     m_coinsAdded = 0;
     m_coinsAmount = Stats::Instance().coins();
     const float fillStart = GetVisibleFactor(GetUnlockFactor(0));
     float fillFinish = GetVisibleFactor(GetUnlockFactor(profit));
     const Vec3 carPos = m_carRoot ? m_carRoot->GetTransform().Position() : Vec3(0);
-    Ref<wndGameWin> self = this;
+    Ref<WndGameWin> self = this;
     auto landed = [self](int c) {
         if (self) self->FlyComplete(c);
     };
@@ -282,7 +283,7 @@ Routine wndGameWin::SetUnlockedCar(int, int profit, bool forceUnlock) {
     co_await WaitForSeconds(0.5f);
 }
 
-void wndGameWin::FlyComplete(int addcoins) {
+void WndGameWin::FlyComplete(int addcoins) {
     m_coinsAdded += addcoins;
     const long long left = static_cast<long long>(m_carPrice) - m_coinsAdded - m_coinsAmount;
     if (m_txtCarCoins) m_txtCarCoins->SetText(std::to_string(std::clamp(left, 0LL, 100000000000LL)));
@@ -306,7 +307,7 @@ void wndGameWin::FlyComplete(int addcoins) {
     }
 }
 
-void wndGameWin::onClickInstagram() {
+void WndGameWin::onClickInstagram() {
     const std::string url = RemoteValues::SocialPageUrl();
     // Remote settings are outside input: only a web address is handed to the system.
     if (!Links::Open(url)) Links::Open(CoreConfig::SocialPage());

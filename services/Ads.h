@@ -8,7 +8,7 @@
 
 /// The advertising facade: rewarded videos, paced interstitials, the banner, and listeners told
 /// when a full-screen advert opens and closes (true for a rewarded video, false for an interstitial).
-class ADs {
+class Ads {
 public:
     /// Listeners added with `Add` and taken off with `Remove(id)` by their owner when it goes.
     using Listeners = AdEvent<bool>;

@@ -6,7 +6,7 @@
 #include <string>
 
 /// A window with one line of text and an OK button.
-class wndMessage : public Window {
+class WndMessage : public Window {
 public:
     Ref<Text> m_text;
 
@@ -14,5 +14,5 @@ public:
     using Window::Show;
     void onClickOK();
 
-    static void Reflect(TypeBuilder<wndMessage>& t);
+    static void Reflect(TypeBuilder<WndMessage>& t);
 };

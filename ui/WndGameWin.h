@@ -11,7 +11,7 @@ class CoinsUI;
 /// The win window: pays the level's coins towards the next car of the shop, whose preview fills
 /// from the bottom as the coins land, then offers one rewarded video (double the coins, or the car
 /// at once when most of it is paid) and leads on to the next level.
-class wndGameWin : public Window {
+class WndGameWin : public Window {
 public:
     Ref<Text> m_txtComplete;
     Ref<SceneObject> m_txtCarUnlocked;
@@ -66,7 +66,7 @@ public:
     bool IsCarUnlocked(int coins) const;
     Routine SetUnlockedCar(int carPrice, int profit, bool forceUnlock);
 
-    static void Reflect(TypeBuilder<wndGameWin>& t);
+    static void Reflect(TypeBuilder<WndGameWin>& t);
 
 private:
     void SetFill(float fill);

@@ -1,4 +1,4 @@
-#include "game/Skin.h"
+#include "car/Skin.h"
 
 REGISTER_TYPE(Skin);
 
