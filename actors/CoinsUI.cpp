@@ -45,7 +45,8 @@ void CoinsUI::Spawn(int count, const Vec3& carPos) {
         const int spin = Random::Range(800, 2000);
 
         EffectProc* proc = EffectProc::GetProc(coin);
-        proc->AddEffect(std::make_unique<FxRotate>(FxRotate::Y, 0.0f, static_cast<float>(spin), true, 3.0f, true));
+        proc->AddEffect(
+            std::make_unique<FxRotate>(FxRotate::Y, 0.0f, static_cast<float>(spin), true, 3.0f, true));
         proc->AddEffect(std::make_unique<FxMoveTo>(burst, true, t1, true));
         proc->AddEffect(std::make_unique<FxScale>(50.0f, 120.0f, t1, false));
         proc->AddEffect(std::make_unique<Effect>(pause));

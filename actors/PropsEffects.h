@@ -8,10 +8,10 @@ class EffectProc;
 /// A prop that rolls away from the player's car when it drives into it, once.
 class PropsEffects : public Component {
 public:
-    float m_effectPower = 2;   ///< degrees as a tilt, radians per second as a spin
-    float m_yRotatePower = 0;  ///< turn about the vertical axis
+    float m_effectPower = 2;    ///< degrees as a tilt, radians per second as a spin
+    float m_yRotatePower = 0;   ///< turn about the vertical axis
     bool m_dontCollide = false; ///< retag "NoCollide" when hit, so the car does not crash on it
-    bool m_useFx = false;      ///< tilt with rotation effects instead of spinning the body
+    bool m_useFx = false;       ///< tilt with rotation effects instead of spinning the body
     Ref<EffectProc> proc;
     bool isWorked = false;
 

@@ -1,9 +1,9 @@
 #include "car/DayNightMatSwitch.h"
 
+#include "car/CarAssets.h"
 #include "car/LevelInPlay.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/MeshRenderer.h"
-#include "car/CarAssets.h"
 
 REGISTER_TYPE(DayNightMatSwitch);
 

@@ -1,12 +1,12 @@
 #include "car/SkinChange.h"
 
+#include "car/CarAssets.h"
 #include "car/Hero.h"
 #include "effects/EffectProc.h"
 #include "effects/FxScale.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Prefab.h"
 #include "engine/render/Animator.h"
-#include "car/CarAssets.h"
 #include "persistence/Stats.h"
 
 REGISTER_TYPE(SkinChange);

@@ -41,8 +41,12 @@ public:
     std::unique_ptr<PrefabLoad> LoadLevelInSteps(int index, std::string& error) const;
 
     const std::vector<Skin>& Skins() const override { return m_skins; }
-    std::shared_ptr<Material> CarMaterial(bool night) const override { return night ? m_nightCarMat : m_dayCarMat; }
-    std::shared_ptr<const Shader> CarShader(bool night) const override { return night ? m_nightShader : m_dayShader; }
+    std::shared_ptr<Material> CarMaterial(bool night) const override {
+        return night ? m_nightCarMat : m_dayCarMat;
+    }
+    std::shared_ptr<const Shader> CarShader(bool night) const override {
+        return night ? m_nightShader : m_dayShader;
+    }
 
     void Awake() override { s_instance = this; }
     static void Reflect(TypeBuilder<AssetContainer>& t);

@@ -16,11 +16,11 @@
 #include "ui/GameUI.h"
 #include "ui/Window.h"
 #include "ui/WndGameOver.h"
+#include "ui/WndGameWin.h"
 #include "ui/WndMainMenu.h"
+#include "ui/WndMessage.h"
 #include "ui/WndRateUS.h"
 #include "ui/WndShopMenu.h"
-#include "ui/WndGameWin.h"
-#include "ui/WndMessage.h"
 
 REGISTER_TYPE(UIProc);
 

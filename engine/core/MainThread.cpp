@@ -19,5 +19,6 @@ void MainThread::Drain() {
         std::lock_guard lock(g_mutex);
         tasks.swap(g_tasks);
     }
-    for (auto& t : tasks) t();
+    for (auto& t : tasks)
+        t();
 }

@@ -39,8 +39,8 @@ public:
     Ref(const T* target) : m_id(target ? target->Id() : ObjectId{}) {}
     Ref(const T& target) : m_id(target.Id()) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : m_id(other.Get() ? other.Id() : ObjectId{}) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+        : m_id(other.Get() ? other.Id() : ObjectId{}) {}
 
     static Ref FromId(ObjectId id) {
         Ref r;

@@ -9,7 +9,9 @@ std::mt19937& Engine() {
 }
 } // namespace
 
-void Random::Seed(uint32_t seed) { Engine().seed(seed); }
+void Random::Seed(uint32_t seed) {
+    Engine().seed(seed);
+}
 
 float Random::Value() {
     // 24 random bits over 2^24 - 1 reaches 1.0 exactly, so both ends are included.
@@ -17,7 +19,9 @@ float Random::Value() {
     return static_cast<float>(bits) / 16777215.0f;
 }
 
-float Random::Range(float a, float b) { return a + (b - a) * Value(); }
+float Random::Range(float a, float b) {
+    return a + (b - a) * Value();
+}
 
 int Random::Range(int a, int b) {
     if (b <= a) return a;

@@ -8,8 +8,14 @@ void detail::WaitAwaiter::await_suspend(Routine::Handle h) const noexcept {
     s->wait = kind;
     s->suspendedFrame = Time::FrameCount();
     switch (kind) {
-    case RoutineWait::Seconds: s->wakeAt = Time::TimeSinceStartPrecise() + amount; break;
-    case RoutineWait::RealSeconds: s->wakeAt = Time::RealtimeSinceStartup() + amount; break;
-    default: s->wakeAt = 0; break;
+    case RoutineWait::Seconds:
+        s->wakeAt = Time::TimeSinceStartPrecise() + amount;
+        break;
+    case RoutineWait::RealSeconds:
+        s->wakeAt = Time::RealtimeSinceStartup() + amount;
+        break;
+    default:
+        s->wakeAt = 0;
+        break;
     }
 }

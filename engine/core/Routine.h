@@ -13,7 +13,7 @@ enum class RoutineWait { None, Seconds, RealSeconds, NextFrame };
 struct RoutineState {
     std::coroutine_handle<> leaf;
     RoutineWait wait = RoutineWait::None;
-    double wakeAt = 0;          ///< seconds on the clock of `wait`
+    double wakeAt = 0; ///< seconds on the clock of `wait`
     uint64_t suspendedFrame = 0;
     bool done = false;
 };
@@ -90,7 +90,13 @@ struct WaitAwaiter {
 } // namespace detail
 
 /// Waits this many seconds of game (scaled) time; at least until the next frame.
-inline detail::WaitAwaiter WaitForSeconds(float seconds) { return {RoutineWait::Seconds, seconds}; }
+inline detail::WaitAwaiter WaitForSeconds(float seconds) {
+    return {RoutineWait::Seconds, seconds};
+}
 /// Waits this many seconds of real time; at least until the next frame.
-inline detail::WaitAwaiter WaitForSecondsRealtime(float seconds) { return {RoutineWait::RealSeconds, seconds}; }
-inline detail::WaitAwaiter NextFrame() { return {RoutineWait::NextFrame, 0}; }
+inline detail::WaitAwaiter WaitForSecondsRealtime(float seconds) {
+    return {RoutineWait::RealSeconds, seconds};
+}
+inline detail::WaitAwaiter NextFrame() {
+    return {RoutineWait::NextFrame, 0};
+}

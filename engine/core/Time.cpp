@@ -10,10 +10,18 @@ namespace {
 const auto kStart = std::chrono::steady_clock::now();
 }
 
-float Time::TimeSinceStart() { return static_cast<float>(TimeSinceStartPrecise()); }
-double Time::TimeSinceStartPrecise() { return s_inFixedStep ? s_fixedTime : s_time; }
-float Time::DeltaTime() { return s_inFixedStep ? s_fixedDeltaTime : s_deltaTime; }
-float Time::UnscaledDeltaTime() { return s_unscaledDeltaTime; }
+float Time::TimeSinceStart() {
+    return static_cast<float>(TimeSinceStartPrecise());
+}
+double Time::TimeSinceStartPrecise() {
+    return s_inFixedStep ? s_fixedTime : s_time;
+}
+float Time::DeltaTime() {
+    return s_inFixedStep ? s_fixedDeltaTime : s_deltaTime;
+}
+float Time::UnscaledDeltaTime() {
+    return s_unscaledDeltaTime;
+}
 
 float Time::FixedStepFraction() {
     double f = (s_time - s_fixedTime) / static_cast<double>(s_fixedDeltaTime);
@@ -42,7 +50,9 @@ void Time::SetTimeScale(float scale) {
     s_timeScale = scale;
 }
 
-void Time::UseSimulatedRealtime(bool simulated) { s_simulatedRealtime = simulated; }
+void Time::UseSimulatedRealtime(bool simulated) {
+    s_simulatedRealtime = simulated;
+}
 
 void Time::Reset() {
     s_time = s_fixedTime = 0;
@@ -61,10 +71,13 @@ void Time::BeginFrame(float unscaledDelta) {
     s_time += s_deltaTime;
 }
 
-bool Time::FixedStepDue() { return s_fixedTime + s_fixedDeltaTime <= s_time + 1e-9; }
+bool Time::FixedStepDue() {
+    return s_fixedTime + s_fixedDeltaTime <= s_time + 1e-9;
+}
 
 void Time::DropFixedBacklog() {
-    while (FixedStepDue()) s_fixedTime += s_fixedDeltaTime;
+    while (FixedStepDue())
+        s_fixedTime += s_fixedDeltaTime;
 }
 
 void Time::BeginFixedStep() {
@@ -72,6 +85,10 @@ void Time::BeginFixedStep() {
     s_fixedTime += s_fixedDeltaTime;
 }
 
-void Time::EndFixedStep() { s_inFixedStep = false; }
+void Time::EndFixedStep() {
+    s_inFixedStep = false;
+}
 
-void Time::EndFrame() { ++s_frameCount; }
+void Time::EndFrame() {
+    ++s_frameCount;
+}

@@ -18,11 +18,15 @@ inline constexpr Vec3 kForward{0, 0, 1};
 inline constexpr float kDeg2Rad = 0.017453292519943295f;
 inline constexpr float kRad2Deg = 57.29577951308232f;
 
-inline Quat Identity() { return Quat(1, 0, 0, 0); }
+inline Quat Identity() {
+    return Quat(1, 0, 0, 0);
+}
 
 /// Euler angles in degrees, applied z first, then x, then y.
 Quat Euler(const Vec3& degrees);
-inline Quat Euler(float x, float y, float z) { return Euler(Vec3(x, y, z)); }
+inline Quat Euler(float x, float y, float z) {
+    return Euler(Vec3(x, y, z));
+}
 /// The inverse of Euler: each angle in [0, 360).
 Vec3 ToEuler(const Quat& q);
 /// Rotation whose forward (+z) points along `forward`, with up as close to `up` as possible.

@@ -12,9 +12,9 @@
 #include "engine/render/RenderView.h"
 #include "engine/render/RenderWorld.h"
 #include "engine/render/ScenePass.h"
+#include "engine/render/UIDrawList.h"
 #include "engine/render/UiPass.h"
 #include "engine/render/WindowBackdrop.h"
-#include "engine/render/UIDrawList.h"
 
 #include <algorithm>
 #include <cstddef>

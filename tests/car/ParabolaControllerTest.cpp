@@ -118,9 +118,9 @@ TEST_F(ParabolaFlight, MarkerNamesSortCharacterByCharacter) {
         const char* after;
     };
     const NameCase names[] = {
-        {"1", "10"},          {"10", "2"},   {"p", "p1"},  {"a", "B"},        {"b", "C2"},
-        {"marker", "Marker"}, // equal but for case: lower case first
-        {"p_1", "p1"},        {"p 2", "p1"}, {"p9", "pa"}, {"z", "\xc3\xa9"}, // punctuation < digits <
+        {"1", "10"},   {"10", "2"},          {"p", "p1"},  {"a", "B"},
+        {"b", "C2"},   {"marker", "Marker"}, // equal but for case: lower case first
+        {"p_1", "p1"}, {"p 2", "p1"},        {"p9", "pa"}, {"z", "\xc3\xa9"}, // punctuation < digits <
                                                                               // letters < UTF-8
     };
     for (const auto& n : names) {

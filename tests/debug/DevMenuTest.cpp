@@ -8,8 +8,8 @@
 #include "game/Game.h"
 #include "game/LevelController.h"
 #include "ui/UIProc.h"
-#include "ui/WndShopMenu.h"
 #include "ui/WndGameWin.h"
+#include "ui/WndShopMenu.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 #include "effects/FxMoveTo.h"
 #include "effects/FxOpacity.h"
 #include "effects/FxPlaySound.h"
-#include "effects/FxRotateQ.h"
 #include "effects/FxRotate.h"
+#include "effects/FxRotateQ.h"
 #include "effects/FxRotateXYZ.h"
 #include "effects/FxScale.h"
 #include "effects/FxScaleLoop.h"
@@ -160,11 +160,13 @@ const KindCase kKinds[] = {
          return std::make_unique<FxRotateQ>(Math::Identity(), Math::Euler(30, 0, 0), true, 0.3f, false);
      },
      0.3f, [](Parts& p) { ExpectRotation(p.obj->GetTransform().LocalRotation(), Math::Euler(30, 0, 0)); }},
-    {"rotate x local", [](Parts&) { return std::make_unique<FxRotate>(FxRotate::X, 0, 30, true, 0.2f, false); }, 0.2f,
+    {"rotate x local",
+     [](Parts&) { return std::make_unique<FxRotate>(FxRotate::X, 0, 30, true, 0.2f, false); }, 0.2f,
      [](Parts& p) {
          ExpectVec(p.obj->GetTransform().LocalEulerAngles(), {30, 0, 0});
      }},
-    {"rotate y world", [](Parts&) { return std::make_unique<FxRotate>(FxRotate::Y, 0, 120, false, 0.2f, false); }, 0.2f,
+    {"rotate y world",
+     [](Parts&) { return std::make_unique<FxRotate>(FxRotate::Y, 0, 120, false, 0.2f, false); }, 0.2f,
      [](Parts& p) {
          ExpectVec(p.obj->GetTransform().EulerAngles(), {0, 120, 0});
      }},

@@ -2,8 +2,8 @@
 
 #include "game/Game.h"
 #include "ui/UIProc.h"
-#include "ui/WndShopMenu.h"
 #include "ui/WndGameWin.h"
+#include "ui/WndShopMenu.h"
 
 #include <algorithm>
 #include <csignal>

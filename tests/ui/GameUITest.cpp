@@ -16,8 +16,8 @@
 #include "game/LevelController.h"
 #include "game/LevelPart.h"
 #include "ui/GameUI.h"
-#include "ui/UIProc.h"
 #include "ui/UICheckPoint.h"
+#include "ui/UIProc.h"
 
 #include <set>
 

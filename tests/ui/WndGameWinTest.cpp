@@ -8,8 +8,8 @@
 #include "game/LevelController.h"
 #include "ui/CarUIFill.h"
 #include "ui/UIProc.h"
-#include "ui/WndShopMenu.h"
 #include "ui/WndGameWin.h"
+#include "ui/WndShopMenu.h"
 
 #include <string>
 

@@ -13,8 +13,8 @@
 #include "game/LevelPart.h"
 #include "ui/BuyItemButton.h"
 #include "ui/UIProc.h"
-#include "ui/WndShopMenu.h"
 #include "ui/WndGameWin.h"
+#include "ui/WndShopMenu.h"
 
 #include <algorithm>
 #include <cmath>

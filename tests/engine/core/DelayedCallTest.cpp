@@ -11,7 +11,9 @@ public:
     std::vector<float> m_calls; ///< game time of each call
     void Tick() { m_calls.push_back(Time::TimeSinceStart()); }
     void TakesBool(bool) {}
-    static void Reflect(TypeBuilder<Caller>& t) { t.Method("Tick", &Caller::Tick).Method("TakesBool", &Caller::TakesBool); }
+    static void Reflect(TypeBuilder<Caller>& t) {
+        t.Method("Tick", &Caller::Tick).Method("TakesBool", &Caller::TakesBool);
+    }
 };
 REGISTER_TYPE(Caller);
 

@@ -52,7 +52,8 @@ TEST_F(Routines, EachWaitKind) {
     EXPECT_EQ(seq->m_steps, std::vector<std::string>{"begin"}) << "runs at once up to its first wait";
     runner.RunFor(0.45f);
     EXPECT_EQ(seq->m_steps.size(), 1u);
-    for (int i = 0; i < 10 && seq->m_steps.size() < 2; ++i) runner.StepFrame();
+    for (int i = 0; i < 10 && seq->m_steps.size() < 2; ++i)
+        runner.StepFrame();
     ASSERT_EQ(seq->m_steps.size(), 2u);
     EXPECT_NEAR(Time::TimeSinceStart(), 0.5f, 1.0f / 60);
     runner.StepFrame();

@@ -21,7 +21,9 @@ public:
     void LateUpdate() override { g_events.push_back(m_label + ".Late"); }
     void OnDestroy() override { g_events.push_back(m_label + ".OnDestroy"); }
     void Ping() { g_events.push_back(m_label + ".Ping"); }
-    static void Reflect(TypeBuilder<Recorder>& t) { t.Field("label", &Recorder::m_label).Method("Ping", &Recorder::Ping); }
+    static void Reflect(TypeBuilder<Recorder>& t) {
+        t.Field("label", &Recorder::m_label).Method("Ping", &Recorder::Ping);
+    }
 };
 REGISTER_TYPE(Recorder);
 
@@ -31,7 +33,9 @@ Recorder* AddRecorder(SceneObject* o, const std::string& label) {
     return r;
 }
 
-int Count(const std::string& e) { return static_cast<int>(std::count(g_events.begin(), g_events.end(), e)); }
+int Count(const std::string& e) {
+    return static_cast<int>(std::count(g_events.begin(), g_events.end(), e));
+}
 
 class SceneLifecycle : public ::testing::Test {
 protected:

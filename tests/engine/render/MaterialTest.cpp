@@ -161,7 +161,8 @@ TEST_F(MaterialContent, IdenticalInlineDescriptionsShareOneMaterialUntilOneIsCha
     Scene& scene = runner.GetScene();
     auto load = [&](const std::string& name, const std::string& material) {
         const std::string text = R"({"objects": [{"name": ")" + name +
-                                 R"(", "components": [{"type": "MeshRenderer", "material": )" + material + "}]}]}";
+                                 R"(", "components": [{"type": "MeshRenderer", "material": )" + material +
+                                 "}]}]}";
         std::string error;
         EXPECT_TRUE(SceneLoader::LoadSceneText(name + ".json", text, scene, error)) << error;
         return scene.Find(name)->GetComponent<MeshRenderer>();
@@ -188,5 +189,6 @@ TEST_F(MaterialContent, IdenticalInlineDescriptionsShareOneMaterialUntilOneIsCha
     ASSERT_TRUE(later);
     EXPECT_NE(later->SharedMaterial(), changed);
     ExpectColor(later->SharedMaterial()->MainColor(), Color(1, 0, 0));
-    EXPECT_EQ(load("again", R"({"shader": "Day", "color": [1, 0, 0]})")->SharedMaterial(), later->SharedMaterial());
+    EXPECT_EQ(load("again", R"({"shader": "Day", "color": [1, 0, 0]})")->SharedMaterial(),
+              later->SharedMaterial());
 }
