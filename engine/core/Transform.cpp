@@ -17,8 +17,13 @@ void Transform::MarkDirty() {
 
 const Mat4& Transform::LocalToWorld() const {
     if (m_dirty) {
-        Mat4 local = glm::translate(Mat4(1), m_localPosition) * glm::mat4_cast(m_localRotation) *
-                     glm::scale(Mat4(1), m_localScale);
+        // Translation × rotation × scale, composed directly: the same values as multiplying the
+        // three matrices, without the 128 multiplications by 0 and 1 of doing so.
+        Mat4 local = glm::mat4_cast(m_localRotation);
+        local[0] *= m_localScale.x;
+        local[1] *= m_localScale.y;
+        local[2] *= m_localScale.z;
+        local[3] = Vec4(m_localPosition, 1);
         if (m_parent) {
             m_world = m_parent->LocalToWorld() * local;
             m_worldRotation = glm::normalize(m_parent->Rotation() * m_localRotation);
