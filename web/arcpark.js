@@ -88,6 +88,22 @@
     for (var i = 0; i < e.changedTouches.length; ++i)
       Module.arcparkCancelledTouches.add(e.changedTouches[i].identifier);
   }, { capture: true, passive: true });
+  // SDL takes a mouse button's place from the last mouse move, and a click may come without one
+  // (a tap a browser turns into a click, an assistive tool's click): the press would land where
+  // the pointer was before. Such a press first moves the pointer to its own place.
+  var mouseAt = { x: NaN, y: NaN };
+  window.addEventListener("mousemove", function (e) {
+    mouseAt.x = e.clientX;
+    mouseAt.y = e.clientY;
+  }, { capture: true, passive: true });
+  ["mousedown", "mouseup"].forEach(function (type) {
+    window.addEventListener(type, function (e) {
+      if (e.target !== Module.canvas || (e.clientX === mouseAt.x && e.clientY === mouseAt.y)) return;
+      Module.canvas.dispatchEvent(new MouseEvent("mousemove", {
+        bubbles: true, clientX: e.clientX, clientY: e.clientY, screenX: e.screenX, screenY: e.screenY,
+        buttons: e.buttons }));
+    }, { capture: true, passive: true });
+  });
   var losePointer = function () { Module.arcparkPointerLost = true; };
   window.addEventListener("blur", losePointer);
   window.addEventListener("pagehide", losePointer);

@@ -251,6 +251,18 @@ class BrowserTest(BrowserCase):
         self.assertEqual(self.browser.wait_running(), "running", self.console())
         self.assertEqual(self.prefs()["curr_level"]["value"], 2)
 
+    def test_a_click_with_no_move_before_it_presses_where_it_is(self):
+        self.open()
+        def click(x, y):
+            for kind in ("mousePressed", "mouseReleased"):
+                self.browser.send("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+        time.sleep(2)  # the menu takes presses a moment after it shows
+        click(270, 480)  # level 1 parks with a press anywhere on the road
+        collect = self.button("COLLECT", timeout=20)
+        # No mouse move between the two clicks: the second must still land on COLLECT.
+        click(collect["x"] + collect["w"] / 2, collect["y"] + collect["h"] / 2)
+        self.button("NO, THANKS", timeout=10)
+
     def test_the_events_of_a_parked_level_reach_clickhouse_once_each(self):
         if not shutil.which("clickhouse-server"):
             self.skipTest("no clickhouse-server here (scripts/deps installs it)")
